@@ -1,0 +1,69 @@
+# The plug-in. Its shared-code target `Korvane` compiles the JUCE modules once
+# together with the processor, the editor and the presets; the format wrappers,
+# the renderer, the tools and the tests all link that one library.
+if(APPLE)
+  set(KORVANE_FORMATS AU VST3 Standalone)
+else()
+  set(KORVANE_FORMATS VST3 LV2 Standalone)
+endif()
+
+set(KORVANE_LV2_URI "urn:norve-audio:korvane")
+
+juce_add_plugin(Korvane
+  PRODUCT_NAME "Korvane"
+  COMPANY_NAME "NORVE AUDIO"
+  BUNDLE_ID "audio.norve.korvane"
+  PLUGIN_MANUFACTURER_CODE Nrva
+  PLUGIN_CODE Krvn
+  FORMATS ${KORVANE_FORMATS}
+  IS_SYNTH FALSE
+  NEEDS_MIDI_INPUT FALSE
+  NEEDS_MIDI_OUTPUT FALSE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+  VST3_CATEGORIES Fx Delay Reverb
+  AU_MAIN_TYPE kAudioUnitType_Effect
+  LV2URI "${KORVANE_LV2_URI}"
+  COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB KORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/plugin/*.cpp"
+  "${CMAKE_SOURCE_DIR}/ui/*.cpp"
+  "${CMAKE_SOURCE_DIR}/presets/*.cpp")
+target_sources(Korvane PRIVATE ${KORVANE_PLUGIN_SOURCES})
+set_source_files_properties(${KORVANE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${KORVANE_WARNING_FLAGS}")
+
+target_compile_definitions(Korvane PUBLIC
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_USE_MP3AUDIOFORMAT=0
+  JUCE_VST3_CAN_REPLACE_VST2=0
+  JUCE_PLUGINHOST_VST3=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_MODAL_LOOPS_PERMITTED=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  "JucePlugin_LV2URI=\"${KORVANE_LV2_URI}\"")
+
+target_include_directories(Korvane PUBLIC "${CMAKE_SOURCE_DIR}")
+
+target_link_libraries(Korvane
+  PRIVATE
+    juce::juce_audio_utils
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_gui_basics
+  PUBLIC
+    korvane_engine
+    juce::juce_recommended_config_flags)
+
+# Consumers outside the plug-in (renderer, tools, tests) see the module headers
+# with the same definitions the library was compiled with.
+add_library(korvane_plugin INTERFACE)
+target_link_libraries(korvane_plugin INTERFACE Korvane)
+target_include_directories(korvane_plugin INTERFACE $<TARGET_PROPERTY:Korvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(korvane_plugin INTERFACE $<TARGET_PROPERTY:Korvane,COMPILE_DEFINITIONS>)
+
+set(KORVANE_ARTEFACTS "${CMAKE_BINARY_DIR}/Korvane_artefacts/$<CONFIG>")

@@ -1,0 +1,42 @@
+#pragma once
+
+namespace te1
+{
+
+// Second-order section in transposed direct form II, a0 normalised to 1. A redesign writes the five
+// coefficients only, so a filter can be redesigned while it runs without a click.
+struct Biquad
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+
+    double process(double x)
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clear()
+    {
+        s1 = 0.0;
+        s2 = 0.0;
+    }
+
+    template <typename C> void setCoefficients(const C& c)
+    {
+        b0 = c.b0;
+        b1 = c.b1;
+        b2 = c.b2;
+        a1 = c.a1;
+        a2 = c.a2;
+    }
+};
+
+} // namespace te1

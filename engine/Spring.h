@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Biquad.h"
+#include "FilterDesign.h"
+
+#include <vector>
+
+namespace te1
+{
+
+// Three-spring reverb tank: per spring an outgoing and a returning delay line, each with a chain of
+// dispersive allpass sections, loss and damping at the reflection, and a drive filter in front.
+// prepare sizes the six lines; reset and process never allocate.
+class Spring
+{
+public:
+    static constexpr int MAXN = 96;
+
+    // Sizes the lines and designs every filter for fs, then resets. matchFlag is the engine's matchEnabled.
+    void prepare(double fs, int matchFlag);
+    void reset();
+    // One sample of the engine's mono input in, the sum of the three outgoing waves out.
+    double process(double x);
+
+    double lineTime[3] = {0.023, 0.0263, 0.0286};
+    double lineGainDb[3] = {-1.0, 0.0, -3.0};
+    double reflect[3] = {1.0, -1.0, -1.0};
+    double t60 = 3.08;
+    double dampHz = 7000.0;
+    int stages = 51;
+    double apHz = 3967.0;
+    double apBwHz = 1726.0;
+    double hp1Hz = 186.6;
+    double hp1Q = 0.942;
+    double hp2Hz = 949.3;
+    double hp2Q = 0.58;
+    double lp1Hz = 894.3;
+    double lp2Hz = 798.2;
+    double lp4Hz = 4800.0;
+    double driveDb = 5.4;
+    bool matchEnabled = true;
+
+    double sampleRate = 48000.0;
+    int numStages = 0;
+    double apA1 = 0.0;
+    double apA2 = 0.0;
+    double dampCoef = 1.0;
+    double dampFir[2] = {1.0, 0.0};
+    int lineLength[3] = {1, 1, 1};
+    double decay[3] = {0.0, 0.0, 0.0};
+    double lineGain[3] = {0.0, 0.0, 0.0};
+    double driveGain = 1.0;
+    Biquad hp1;
+    Biquad hp2;
+    Biquad lp4a;
+    Biquad lp4b;
+    double lp1Coef = 1.0;
+    double lp1Fir[2] = {1.0, 0.0};
+    double lp2Coef = 1.0;
+    double lp2Fir[2] = {1.0, 0.0};
+    bool matchActive = false;
+    rm::Matcher matcher;
+
+    std::vector<float> lineOut[3];
+    std::vector<float> lineBack[3];
+    int lineIndex[3] = {0, 0, 0};
+    double outS1[3][MAXN] = {};
+    double outS2[3][MAXN] = {};
+    double backS1[3][MAXN] = {};
+    double backS2[3][MAXN] = {};
+    double damp[3] = {0.0, 0.0, 0.0};
+    double dampPrev[3] = {0.0, 0.0, 0.0};
+    double lp1State = 0.0;
+    double lp1Prev = 0.0;
+    double lp2State = 0.0;
+    double lp2Prev = 0.0;
+};
+
+} // namespace te1

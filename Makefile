@@ -1,0 +1,46 @@
+# Every entry point of the project; `make demo` and `make test` do all set-up.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+PREFIX_VST3 ?= $(HOME)/.vst3
+PREFIX_LV2 ?= $(HOME)/.lv2
+PREFIX_BIN ?= $(HOME)/.local/bin
+ARTEFACTS = $(BUILD)/Korvane_artefacts/Release
+
+.PHONY: all deps configure build test demo bench install clean
+
+all: build
+
+deps:
+	@bash scripts/bootstrap
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+demo: build
+	@$(BUILD)/bin/korvane-render --list-params
+	@echo "VST3:       $(ARTEFACTS)/VST3/Korvane.vst3"
+	@echo "LV2:        $(ARTEFACTS)/LV2/Korvane.lv2"
+	@echo "Standalone: $(ARTEFACTS)/Standalone/Korvane"
+	@echo "Renderer:   $(BUILD)/bin/korvane-render"
+
+bench: build
+	@$(BUILD)/bench/korvane_engine_bench
+
+install: build
+	@mkdir -p $(PREFIX_VST3) $(PREFIX_LV2) $(PREFIX_BIN)
+	@rm -rf $(PREFIX_VST3)/Korvane.vst3 $(PREFIX_LV2)/Korvane.lv2
+	@cp -r $(ARTEFACTS)/VST3/Korvane.vst3 $(PREFIX_VST3)/
+	@cp -r $(ARTEFACTS)/LV2/Korvane.lv2 $(PREFIX_LV2)/
+	@install -m 755 $(ARTEFACTS)/Standalone/Korvane $(PREFIX_BIN)/korvane
+	@install -m 755 $(BUILD)/bin/korvane-render $(PREFIX_BIN)/korvane-render
+	@echo "installed into $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
+
+clean:
+	@rm -rf $(BUILD) demo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The host-facing object: owns the parameter tree, the engine and everything
+// the editor reads. Real-time entry points never allocate, lock or log.
+class RidoZezeProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
+{
+public:
+    static constexpr int kNumIds = 23;
+    // Every parameter but the host bypass, in layout order; the engine push reads them in this order.
+    static constexpr std::array<const char*, kNumIds> kIds{
+        "input",  "rate",     "note", "sync", "feedback", "echo",    "reverb", "output",
+        "bass",   "treble",   "mode", "age",  "splice",   "wetonly", "echoin", "echopan",
+        "revpan", "wowdepth", "mix",  "duck", "duckrel",  "lowcut",  "highcut"};
+
+    RidoZezeProcessor();
+    ~RidoZezeProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState tree;
+
+    std::array<std::atomic<float>*, kNumIds> liveValues{};
+    std::array<float, kNumIds> defaults{};
+    juce::AudioParameterBool* bypass = nullptr;
+    // What presets, A/B and undo act on: every automatable parameter but bypass and splice.
+    juce::Array<juce::RangedAudioParameter*> listed;
+
+private:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*,
+                               const juce::AudioProcessorListener::ChangeDetails&) override
+    {
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RidoZezeProcessor)
+};
+
+// The text of a frequency in hertz, as the cut filters show it.
+juce::String hzText(float hz);

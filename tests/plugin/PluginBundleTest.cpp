@@ -1,0 +1,97 @@
+// Loads the built bundles the way hosts do: the VST3 through JUCE's own VST3
+// hosting, the LV2 through lilv's command-line tools.
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String run(const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+    if (!child.start(command, juce::ChildProcess::wantStdOut))
+        return {};
+    auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(30000);
+    return output;
+}
+
+juce::StringArray expectedNames()
+{
+    RidoZezeProcessor reference;
+    juce::StringArray names;
+    for (auto* p : reference.getParameters())
+        names.add(p->getName(100));
+    return names;
+}
+} // namespace
+
+TEST(Vst3Bundle, LoadsInJuceHostWithAllParametersAndProcesses)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, KORVANE_VST3_BUNDLE);
+    ASSERT_EQ(types.size(), 1);
+    EXPECT_EQ(types[0]->name, "Korvane");
+    EXPECT_FALSE(types[0]->isInstrument);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+    ASSERT_NE(instance, nullptr) << error;
+
+    RidoZezeProcessor reference;
+    const auto& hosted = instance->getParameters();
+    const auto& ours = reference.getParameters();
+    ASSERT_EQ(hosted.size(), 24);
+    for (int i = 0; i < hosted.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hosted[i]->getName(100), ours[i]->getName(100));
+        EXPECT_EQ(hosted[i]->getCurrentValueAsText(), ours[i]->getCurrentValueAsText());
+    }
+    ASSERT_NE(instance->getBypassParameter(), nullptr);
+    EXPECT_EQ(instance->getBypassParameter()->getName(100), "Bypass");
+
+    instance->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(ch, i, 0.25f * std::sin(0.05f * (float)i));
+    juce::MidiBuffer midi;
+    instance->processBlock(buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    instance->releaseResources();
+}
+
+TEST(Lv2Bundle, LilvListsThePluginWithAllItsParameters)
+{
+    const juce::File bundle(KORVANE_LV2_BUNDLE);
+    ASSERT_TRUE(bundle.isDirectory());
+    const auto lv2Path = "LV2_PATH=" + bundle.getParentDirectory().getFullPathName();
+
+    const auto info = run({"env", lv2Path, "lv2info", "urn:norve-audio:korvane"});
+    EXPECT_TRUE(info.contains("Name:              Korvane")) << info;
+    EXPECT_TRUE(info.contains("libKorvane.so")) << info;
+
+    // lv2info shows ports only; the parameters are patch properties, read from the same data with sord.
+    const auto triples =
+        juce::StringArray::fromLines(run({"sordi", bundle.getChildFile("dsp.ttl").getFullPathName()}));
+    juce::StringArray labels, writable;
+    for (const auto& t : triples)
+    {
+        if (t.contains("<http://www.w3.org/2000/01/rdf-schema#label>") &&
+            t.startsWith("<urn:norve-audio:korvane:"))
+            labels.add(
+                t.fromFirstOccurrenceOf("label> \"", false, false).upToLastOccurrenceOf("\"", false, false));
+        if (t.contains("<http://lv2plug.in/ns/ext/patch#writable>"))
+            writable.add(t);
+    }
+    // sord orders triples by subject, so the names are compared as sets.
+    auto expected = expectedNames();
+    labels.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(writable.size(), 24);
+    EXPECT_EQ(labels.joinIntoString("|"), expected.joinIntoString("|"));
+}

@@ -11,16 +11,26 @@ namespace te1
 // Three-spring reverb tank: per spring an outgoing and a returning delay line, each with a chain of
 // dispersive allpass sections, loss and damping at the reflection, and a drive filter in front.
 // prepare sizes the six lines; reset and process never allocate.
+//
+// The six chains (three springs, two directions) run as the lanes of one vector, and process() runs them
+// a block ahead: what a chain reads for the next aheadSize samples is already in its line, because a
+// line is only overwritten a whole line length after it was written. processReference() is the plain
+// sample-by-sample form that process() must reproduce; drive one object with only one of them between
+// resets, since process() keeps the chain states up to a block ahead.
 class Spring
 {
 public:
     static constexpr int MAXN = 96;
+    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 unused.
+    static constexpr int kLanes = 8;
+    static constexpr int kAheadMax = 32;
 
     // Sizes the lines and designs every filter for fs, then resets. matchFlag is the engine's matchEnabled.
     void prepare(double fs, int matchFlag);
     void reset();
     // One sample of the engine's mono input in, the sum of the three outgoing waves out.
     double process(double x);
+    double processReference(double x);
 
     double lineTime[3] = {0.023, 0.0263, 0.0286};
     double lineGainDb[3] = {-1.0, 0.0, -3.0};
@@ -64,16 +74,26 @@ public:
     std::vector<float> lineOut[3];
     std::vector<float> lineBack[3];
     int lineIndex[3] = {0, 0, 0};
-    double outS1[3][MAXN] = {};
-    double outS2[3][MAXN] = {};
-    double backS1[3][MAXN] = {};
-    double backS2[3][MAXN] = {};
+    // Section j's two allpass states, per lane.
+    alignas(64) double chainS1[MAXN][kLanes] = {};
+    alignas(64) double chainS2[MAXN][kLanes] = {};
+    // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
+    alignas(64) double ahead[kAheadMax][kLanes] = {};
+    int aheadSize = 1;
+    int aheadCount = 0;
+    int aheadPos = 0;
     double damp[3] = {0.0, 0.0, 0.0};
     double dampPrev[3] = {0.0, 0.0, 0.0};
     double lp1State = 0.0;
     double lp1Prev = 0.0;
     double lp2State = 0.0;
     double lp2Prev = 0.0;
+
+private:
+    double driveStep(double x);
+    // Damping, reflection and line writes for this sample from the chain outputs a (outgoing) and b.
+    double reflectStep(const double* a, const double* b, double e);
+    void fillAhead();
 };
 
 } // namespace te1

@@ -1,0 +1,337 @@
+#include "Spring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace te1
+{
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Corners of direct designs stay below this fraction of the rate; 48 kHz references below this corner.
+constexpr double kDirectLimit = 0.45;
+constexpr double kReferenceLimit = 21600.0;
+
+typedef double Lanes __attribute__((vector_size(Spring::kLanes * sizeof(double))));
+
+// Everything the chain kernel calls is inlined into it, so each clone compiles it for its own target.
+#define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
+
+// Vectors go by reference only: passing them by value would depend on the clone's ABI.
+KORVANE_SPRING_INLINE void load(Lanes& v, const double* p)
+{
+    std::memcpy(&v, p, sizeof v);
+}
+
+KORVANE_SPRING_INLINE void store(double* p, const Lanes& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// One dispersion allpass section on all lanes; the same operations, in the same order, as the reference.
+KORVANE_SPRING_INLINE void section(Lanes& v, Lanes& s1, Lanes& s2, const Lanes& a1, const Lanes& a2)
+{
+    const Lanes w = a2 * v + s1;
+    s1 = a1 * (v - w) + s2;
+    s2 = v - a2 * w;
+    v = w;
+}
+
+// Runs count samples of buf through N consecutive sections, keeping their states in registers across the
+// block. Each section's recursion is independent of the others', so N of them keep the core busy.
+template <int N>
+KORVANE_SPRING_INLINE void runSections(double (*s1)[Spring::kLanes], double (*s2)[Spring::kLanes],
+                                       double (*buf)[Spring::kLanes], int count, const Lanes& a1,
+                                       const Lanes& a2)
+{
+    Lanes p[N];
+    Lanes q[N];
+    for (int n = 0; n < N; ++n)
+    {
+        load(p[n], s1[n]);
+        load(q[n], s2[n]);
+    }
+    for (int t = 0; t < count; ++t)
+    {
+        Lanes v;
+        load(v, buf[t]);
+        for (int n = 0; n < N; ++n)
+            section(v, p[n], q[n], a1, a2);
+        store(buf[t], v);
+    }
+    for (int n = 0; n < N; ++n)
+    {
+        store(s1[n], p[n]);
+        store(s2[n], q[n]);
+    }
+}
+
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define KORVANE_SPRING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef KORVANE_SPRING_CLONES
+#define KORVANE_SPRING_CLONES
+#endif
+
+KORVANE_SPRING_CLONES
+void runChains(double (*s1)[Spring::kLanes], double (*s2)[Spring::kLanes], double (*buf)[Spring::kLanes],
+               int count, int stages, double a1, double a2)
+{
+    const Lanes va1 = Lanes{} + a1;
+    const Lanes va2 = Lanes{} + a2;
+    int j = 0;
+    for (; j + 8 <= stages; j += 8)
+        runSections<8>(s1 + j, s2 + j, buf, count, va1, va2);
+    // The rest in one pass too: a lone section would wait on its own recursion every sample.
+    switch (stages - j)
+    {
+    case 7:
+        runSections<7>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    case 6:
+        runSections<6>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    case 5:
+        runSections<5>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    case 4:
+        runSections<4>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    case 3:
+        runSections<3>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    case 2:
+        runSections<2>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    case 1:
+        runSections<1>(s1 + j, s2 + j, buf, count, va1, va2);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void Spring::prepare(double fs, int matchFlag)
+{
+    matchEnabled = matchFlag != 0;
+    sampleRate = fs;
+    matchActive = matchEnabled && fs >= 44000.0 && std::fabs(fs - 48000.0) > 0.5;
+    matcher.fs = fs;
+    numStages = std::clamp(stages, 0, MAXN);
+
+    const double r = std::exp(-kPi * apBwHz / fs);
+    const double theta = 2.0 * kPi * std::min(apHz, kDirectLimit * fs) / fs;
+    apA1 = -2.0 * r * std::cos(theta);
+    apA2 = r * r;
+
+    // Group delay of one section at 900 Hz, in samples.
+    const double omega = 5654.8667764616275 / fs;
+    const double rr = 1.0 - r * r;
+    const double tau = rr / (1.0 - 2.0 * r * std::cos(omega - theta) + r * r) +
+                       rr / (1.0 - 2.0 * r * std::cos(omega + theta) + r * r);
+
+    const rm::OnePole dampDesign =
+        rm::designOnePole(matcher, matchActive, dampHz, kReferenceLimit, kDirectLimit);
+    dampCoef = dampDesign.g;
+    dampFir[0] = dampDesign.c0;
+    dampFir[1] = dampDesign.c1;
+
+    aheadSize = kAheadMax;
+    for (int i = 0; i < 3; ++i)
+    {
+        // The chain's delay at 900 Hz comes out of the line, so a pass still lasts lineTime there.
+        lineLength[i] = std::max(static_cast<int>(std::round(lineTime[i] * fs - numStages * tau)), 1);
+        lineOut[i].assign(static_cast<std::size_t>(lineLength[i]), 0.0f);
+        lineBack[i].assign(static_cast<std::size_t>(lineLength[i]), 0.0f);
+        decay[i] = std::pow(10.0, -3.0 * lineTime[i] / t60);
+        lineGain[i] = std::pow(10.0, lineGainDb[i] / 20.0);
+        aheadSize = std::min(aheadSize, lineLength[i]);
+    }
+
+    hp1.setCoefficients(rm::rbjHighpass(std::min(hp1Hz, kDirectLimit * fs), hp1Q, fs));
+    hp2.setCoefficients(rm::rbjHighpass(std::min(hp2Hz, kDirectLimit * fs), hp2Q, fs));
+
+    // Fourth-order Butterworth low-pass as two pole-mapped two-pole sections (Q 0.5412 and 1.3066).
+    const auto lp4Section = [](Biquad& s, double w, double qDiv, double angle)
+    {
+        const double pr = std::exp(-w / qDiv);
+        s.a1 = -2.0 * pr * std::cos(angle * w);
+        s.a2 = pr * pr;
+        s.b0 = 1.0 + s.a1 + s.a2;
+        s.b1 = 0.0;
+        s.b2 = 0.0;
+    };
+    const auto designLp4 = [&](double rate, double corner)
+    {
+        const double w = 2.0 * kPi * corner / rate;
+        lp4Section(lp4a, w, 1.0824, 0.3826995044006802);
+        lp4Section(lp4b, w, 2.6132, 0.923884025423252);
+    };
+    designLp4(fs, std::min(lp4Hz, kDirectLimit * fs));
+    if (matchActive)
+    {
+        Biquad direct[2] = {lp4a, lp4b};
+        designLp4(rm::kDesignRate, std::min(lp4Hz, kReferenceLimit));
+        Biquad* sections[2] = {&lp4a, &lp4b};
+        for (int n = 0; n < 2; ++n)
+        {
+            const rm::Coef reference{sections[n]->b0, sections[n]->b1, sections[n]->b2, sections[n]->a1,
+                                     sections[n]->a2};
+            rm::Coef matched;
+            if (matcher.match(reference, 2, matched))
+                sections[n]->setCoefficients(matched);
+            else
+                *sections[n] = direct[n];
+        }
+    }
+
+    const rm::OnePole lp1Design =
+        rm::designOnePole(matcher, matchActive, lp1Hz, kReferenceLimit, kDirectLimit);
+    lp1Coef = lp1Design.g;
+    lp1Fir[0] = lp1Design.c0;
+    lp1Fir[1] = lp1Design.c1;
+    const rm::OnePole lp2Design =
+        rm::designOnePole(matcher, matchActive, lp2Hz, kReferenceLimit, kDirectLimit);
+    lp2Coef = lp2Design.g;
+    lp2Fir[0] = lp2Design.c0;
+    lp2Fir[1] = lp2Design.c1;
+
+    driveGain = std::pow(10.0, driveDb / 20.0);
+    reset();
+}
+
+void Spring::reset()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        std::fill(lineOut[i].begin(), lineOut[i].end(), 0.0f);
+        std::fill(lineBack[i].begin(), lineBack[i].end(), 0.0f);
+        lineIndex[i] = 0;
+        damp[i] = 0.0;
+        dampPrev[i] = 0.0;
+    }
+    std::memset(chainS1, 0, sizeof chainS1);
+    std::memset(chainS2, 0, sizeof chainS2);
+    aheadCount = 0;
+    aheadPos = 0;
+    hp1.clear();
+    hp2.clear();
+    lp4a.clear();
+    lp4b.clear();
+    lp1State = 0.0;
+    lp1Prev = 0.0;
+    lp2State = 0.0;
+    lp2Prev = 0.0;
+}
+
+double Spring::driveStep(double x)
+{
+    x += 1e-20;
+    const double d = hp2.process(hp1.process(x));
+    if (matchActive)
+    {
+        const double u1 = lp1Fir[0] * d + lp1Fir[1] * lp1Prev;
+        lp1Prev = d;
+        lp1State += lp1Coef * (u1 - lp1State);
+        const double u2 = lp2Fir[0] * lp1State + lp2Fir[1] * lp2Prev;
+        lp2Prev = lp1State;
+        lp2State += lp2Coef * (u2 - lp2State);
+    }
+    else
+    {
+        lp1State += lp1Coef * (d - lp1State);
+        lp2State += lp2Coef * (lp1State - lp2State);
+    }
+    return lp4b.process(lp4a.process(lp2State)) * driveGain;
+}
+
+double Spring::reflectStep(const double* a, const double* b, double e)
+{
+    double y = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int k = lineIndex[i];
+        const double f = a[i] * decay[i];
+        double g = b[i] * decay[i];
+        if (matchActive)
+        {
+            const double in = g;
+            g = dampFir[0] * g + dampFir[1] * dampPrev[i];
+            dampPrev[i] = in;
+        }
+        damp[i] += dampCoef * (g - damp[i]);
+        lineOut[i][static_cast<std::size_t>(k)] = static_cast<float>(reflect[i] * damp[i] + lineGain[i] * e);
+        lineBack[i][static_cast<std::size_t>(k)] = static_cast<float>(f);
+        lineIndex[i] = k + 1 == lineLength[i] ? 0 : k + 1;
+        y += f;
+    }
+    return y;
+}
+
+void Spring::fillAhead()
+{
+    for (int t = 0; t < aheadSize; ++t)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            // t < aheadSize <= lineLength: at most one wrap.
+            int k = lineIndex[i] + t;
+            if (k >= lineLength[i])
+                k -= lineLength[i];
+            ahead[t][i] = lineOut[i][static_cast<std::size_t>(k)];
+            ahead[t][3 + i] = lineBack[i][static_cast<std::size_t>(k)];
+        }
+        ahead[t][6] = 0.0;
+        ahead[t][7] = 0.0;
+    }
+    runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
+    aheadCount = aheadSize;
+    aheadPos = 0;
+}
+
+double Spring::process(double x)
+{
+    const double e = driveStep(x);
+    if (aheadPos == aheadCount)
+        fillAhead();
+    const double* ab = ahead[aheadPos++];
+    return reflectStep(ab, ab + 3, e);
+}
+
+double Spring::processReference(double x)
+{
+    const double e = driveStep(x);
+    double a[3];
+    double b[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
+        double v[2] = {lineOut[i][k], lineBack[i][k]};
+        for (int dir = 0; dir < 2; ++dir)
+        {
+            const int lane = i + 3 * dir;
+            for (int j = 0; j < numStages; ++j)
+            {
+                double& s1 = chainS1[j][lane];
+                double& s2 = chainS2[j][lane];
+                const double w = apA2 * v[dir] + s1;
+                s1 = apA1 * (v[dir] - w) + s2;
+                s2 = v[dir] - apA2 * w;
+                v[dir] = w;
+            }
+        }
+        a[i] = v[0];
+        b[i] = v[1];
+    }
+    return reflectStep(a, b, e);
+}
+
+} // namespace te1

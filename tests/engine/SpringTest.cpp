@@ -1,0 +1,176 @@
+#include "engine/Spring.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using te1::Spring;
+
+namespace
+{
+
+std::vector<double> noise(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-0.5, 0.5);
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (double& x : v)
+        x = dist(rng);
+    return v;
+}
+
+// A noise burst, then silence, so both the driven tank and its decay are compared.
+std::vector<double> burstThenSilence(double fs)
+{
+    std::vector<double> v = noise(static_cast<int>(0.5 * fs), 7);
+    v.resize(static_cast<std::size_t>(1.5 * fs), 0.0);
+    return v;
+}
+
+void prepareWith(Spring& s, double fs, int stages, int matchFlag = 1)
+{
+    s.stages = stages;
+    s.prepare(fs, matchFlag);
+}
+
+} // namespace
+
+TEST(SpringTank, TakesTheChainDelayAt900HzOutOfEachLine)
+{
+    struct Case
+    {
+        double fs;
+        int stages;
+        int lengths[3];
+    };
+    // Without dispersion a line is the whole travel time; 51 sections delay 1.8768 samples each at 48 kHz.
+    const Case cases[] = {{48000.0, 51, {1008, 1167, 1277}},
+                          {48000.0, 0, {1104, 1262, 1373}},
+                          {48000.0, -3, {1104, 1262, 1373}},
+                          {96000.0, 0, {2208, 2525, 2746}}};
+    for (const Case& c : cases)
+    {
+        Spring s;
+        prepareWith(s, c.fs, c.stages);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(s.lineLength[i], c.lengths[i])
+                << "fs " << c.fs << " stages " << c.stages << " spring " << i;
+            EXPECT_EQ(s.lineOut[i].size(), static_cast<std::size_t>(c.lengths[i]));
+            EXPECT_EQ(s.lineBack[i].size(), static_cast<std::size_t>(c.lengths[i]));
+        }
+    }
+}
+
+TEST(SpringTank, ClampsTheNumberOfSectionsAndKeepsLinesAtLeastOneSample)
+{
+    Spring many;
+    prepareWith(many, 48000.0, 500);
+    EXPECT_EQ(many.numStages, Spring::MAXN);
+
+    // At a very low rate 51 sections delay more than a whole travel time.
+    Spring tiny;
+    prepareWith(tiny, 1000.0, 51);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tiny.lineLength[i], 1);
+    for (int n = 0; n < 100; ++n)
+        EXPECT_TRUE(std::isfinite(tiny.process(n == 0 ? 1.0 : 0.0)));
+}
+
+TEST(SpringTank, ScalesEachRoundTripByItsReflectionAndDecaySquared)
+{
+    // An impulse placed on one spring's outgoing line arrives at the far end once, then again after every
+    // round trip of 2 * lineLength samples. Allpass chains and damping have unity gain at DC, so the area
+    // of each arrival is the previous one's times reflect * decay^2 (springs 2 and 3 flip sign). Without
+    // dispersion the arrivals are short and can be measured one by one; with it they smear over more than
+    // a line, so the sum of the whole decaying train is checked: decay / (1 - reflect * decay^2).
+    // Tolerance 1e-5 relative: the lines store floats.
+    for (int stages : {0, 51})
+    {
+        for (int spring = 0; spring < 3; ++spring)
+        {
+            Spring s;
+            prepareWith(s, 48000.0, stages);
+            s.lineOut[spring][0] = 1.0f;
+            const int len = s.lineLength[spring];
+            const int trips = 250; // enough that the rest of the train is below 1e-10
+            std::vector<double> y(static_cast<std::size_t>(2 * len * trips));
+            for (double& v : y)
+                v = s.process(0.0);
+
+            const double perTrip = s.reflect[spring] * s.decay[spring] * s.decay[spring];
+            if (stages == 0)
+            {
+                auto area = [&](int trip)
+                {
+                    const int from = std::max(0, 2 * len * trip - len);
+                    double sum = 0.0;
+                    for (int n = from; n < 2 * len * trip + len; ++n)
+                        sum += y[static_cast<std::size_t>(n)];
+                    return sum;
+                };
+                EXPECT_NEAR(area(0), s.decay[spring], 1e-5);
+                for (int trip = 1; trip < 4; ++trip)
+                    EXPECT_NEAR(area(trip) / area(trip - 1), perTrip, 1e-5)
+                        << "spring " << spring << " trip " << trip;
+            }
+            double total = 0.0;
+            for (double v : y)
+                total += v;
+            EXPECT_NEAR(total / (s.decay[spring] / (1.0 - perTrip)), 1.0, 1e-5)
+                << "stages " << stages << " spring " << spring;
+        }
+    }
+}
+
+TEST(SpringTank, ResetGivesTheSameOutputAsAFreshTank)
+{
+    const std::vector<double> in = noise(24000, 3);
+    Spring s;
+    prepareWith(s, 48000.0, 51);
+    std::vector<double> first;
+    for (double x : in)
+        first.push_back(s.process(x));
+    for (int n = 0; n < 5000; ++n)
+        s.process(0.3);
+    s.reset();
+    for (std::size_t n = 0; n < in.size(); ++n)
+        ASSERT_EQ(s.process(in[n]), first[n]) << "sample " << n;
+}
+
+TEST(SpringTank, VectorisedChainsReproduceTheReference)
+{
+    struct Case
+    {
+        double fs;
+        int stages;
+    };
+    // 51 = twelve groups of four sections and three single ones; 7 and 0 exercise the remainder and the
+    // pass-through; 1000 Hz gives one-sample lines, so the look-ahead shrinks to a single sample.
+    const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96},
+                          {48000.0, 7},  {48000.0, 0},  {1000.0, 51}};
+    for (const Case& c : cases)
+    {
+        Spring reference;
+        Spring optimised;
+        prepareWith(reference, c.fs, c.stages);
+        prepareWith(optimised, c.fs, c.stages);
+        const std::vector<double> in = burstThenSilence(c.fs);
+        double peak = 0.0;
+        double worst = 0.0;
+        for (double x : in)
+        {
+            const double r = reference.processReference(x);
+            const double o = optimised.process(x);
+            peak = std::max(peak, std::fabs(r));
+            worst = std::max(worst, std::fabs(r - o));
+        }
+        EXPECT_GT(peak, 0.01) << c.fs;
+        // The vector clones may fuse multiply-adds, which rounds differently; in a stable tank that stays
+        // at rounding level (a wrong lane or index would show at full scale).
+        EXPECT_LE(worst, 1e-6 * peak) << "fs " << c.fs << " stages " << c.stages;
+    }
+}

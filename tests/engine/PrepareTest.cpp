@@ -356,3 +356,21 @@ TEST(Prepare, EveryFilterIsFiniteAndStableAtEveryRate)
             }
         }
 }
+
+TEST(Prepare, SetsUpTheSpringForTheRateAndTheMatchingFlag)
+{
+    auto e = preparedEngine(48000.0);
+    EXPECT_EQ(e->spring.sampleRate, 48000.0);
+    EXPECT_EQ(e->spring.lineLength[0], 1008);
+    EXPECT_EQ(e->spring.lineLength[1], 1167);
+    EXPECT_EQ(e->spring.lineLength[2], 1277);
+    EXPECT_FALSE(e->spring.matchActive);
+
+    e->prepare(44100.0, 1, 1);
+    EXPECT_EQ(e->spring.sampleRate, 44100.0);
+    EXPECT_TRUE(e->spring.matchActive);
+
+    e->matchEnabled = 0;
+    e->prepare(44100.0, 1, 1);
+    EXPECT_FALSE(e->spring.matchActive);
+}

@@ -109,6 +109,26 @@ public:
     // engine output's sample (numOutputs values), the power crossfade with the input included.
     void processSample(const double* x, double* y);
 
+    // --- Steps of processSample -----------------------------------------------------------------------
+
+    // The speed smoother: stages, blend followers, speedNow.
+    void moveSpeed();
+    // Wow and flutter, then the advance of tapePosition and clock by one sample.
+    void advanceTape();
+    // Splice effects for head k reading the tape at q: returns the read position and sets gain (the level
+    // dip, 1 for a head that does not play).
+    double spliceRead(int k, double q, bool playing, double& gain);
+    // Head k's Catmull-Rom read at readPos, after its forward search; 0 while its gain is 0.
+    double readHead(int k, double readPos);
+    // Playback electronics, saturation and tape age: the head sum becomes the playback signal.
+    double colourPlayback(double headSum);
+    // Loop low and high cut on what goes back to the record head.
+    double loopFilter(double p);
+    // Envelope of the guarded inputs and the gain it asks of the wet signals.
+    double duckGain(const double* x);
+    // Pans, dry path, mix and the power crossfade into each output.
+    void outputStage(double echo, double reverb, double duck, const double* x, double* y);
+
     // --- Machine-model constants ----------------------------------------------------------------------
 
     static constexpr double baseDelay = 0.17591;

@@ -60,12 +60,6 @@ juce::AudioProcessorEditor* RidoZezeProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor(*this);
 }
 
-void RidoZezeProcessor::prepareToPlay(double, int) {}
-
-void RidoZezeProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-
-void RidoZezeProcessor::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-
 void RidoZezeProcessor::getStateInformation(juce::MemoryBlock&) {}
 
 void RidoZezeProcessor::setStateInformation(const void*, int) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RidoZeze.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -42,11 +44,25 @@ public:
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
+    // Every parameter's live value becomes an engine target; also fetches the host tempo.
+    void push(bool active);
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState tree;
+
+    // Block processing: meters and tempo are read by the editor's timer.
+    int numInputs = 0;
+    int numOutputs = 1;
+    std::atomic<float> inputPeak{0.0f};
+    std::atomic<float> outputPeak{0.0f};
+    std::atomic<int> clipCount{0};
+    std::atomic<float> hostTempo{120.0f};
+    std::atomic<bool> resetPending{false};
+    te1::RidoZeze engine;
 
     std::array<std::atomic<float>*, kNumIds> liveValues{};
     std::array<float, kNumIds> defaults{};
@@ -55,6 +71,9 @@ public:
     juce::Array<juce::RangedAudioParameter*> listed;
 
 private:
+    void run(juce::AudioBuffer<float>& buffer, bool active);
+    float live(int index) const;
+
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*,
                                const juce::AudioProcessorListener::ChangeDetails&) override

@@ -1,22 +1,11 @@
-#include "plugin/PluginProcessor.h"
+#include "tools/render/Options.h"
+#include "tools/render/Render.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
-const char* const kUsage = R"(usage: korvane-render [options] INPUT OUTPUT
-Puts an audio file through Korvane, block by block as a host would.
-
-  --list-params          list the parameters in the host's order and exit
-  --help                 show this help and exit
-)";
-
-juce::String rangeText(const juce::RangedAudioParameter& p)
-{
-    const auto& range = p.getNormalisableRange();
-    return juce::String(range.start) + " .. " + juce::String(range.end);
-}
-
 void listParams()
 {
     RidoZezeProcessor processor;
@@ -26,29 +15,46 @@ void listParams()
         auto* p = dynamic_cast<juce::RangedAudioParameter*>(params[i]);
         if (p == nullptr)
             continue;
+        const auto& range = p->getNormalisableRange();
         const float defaultNormalised = p->getDefaultValue();
-        std::cout << i << '\t' << p->getParameterID() << '\t' << p->getName(64) << '\t' << rangeText(*p)
-                  << '\t' << juce::String(p->convertFrom0to1(defaultNormalised)) << '\t'
+        std::cout << i << '\t' << p->getParameterID() << '\t' << p->getName(64) << '\t' << range.start
+                  << " .. " << range.end << '\t' << p->convertFrom0to1(defaultNormalised) << '\t'
                   << p->getText(defaultNormalised, 64) << '\n';
     }
+}
+
+void showProgress(double fraction)
+{
+    constexpr int width = 40;
+    const int filled = (int)(fraction * width);
+    std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), ' ')
+              << "] " << (int)(fraction * 100.0) << " %" << (fraction >= 1.0 ? "\n" : "") << std::flush;
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const juce::StringArray args(argv + 1, argc - 1);
-
-    if (args.contains("--help") || args.isEmpty())
+    RenderOptions options;
+    if (const auto error = parseOptions(juce::StringArray(argv + 1, argc - 1), options))
     {
-        std::cout << kUsage;
-        return args.isEmpty() ? 2 : 0;
+        std::cerr << "korvane-render: " << *error << '\n';
+        return 2;
     }
-    if (args.contains("--list-params"))
+    if (options.help)
+    {
+        std::cout << kRenderUsage;
+        return 0;
+    }
+    if (options.listParams)
     {
         listParams();
         return 0;
     }
-    std::cerr << "korvane-render: rendering is not available in this build\n";
-    return 2;
+    if (const auto error = render(options, isatty(2) ? showProgress : std::function<void(double)>{}))
+    {
+        std::cerr << "korvane-render: " << *error << '\n';
+        return 1;
+    }
+    return 0;
 }

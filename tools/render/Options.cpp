@@ -1,0 +1,136 @@
+#include "tools/render/Options.h"
+
+const char* const kRenderUsage = R"(usage: korvane-render [options] INPUT OUTPUT
+Puts an audio file through Korvane, block by block as a host would, and writes
+a 32-bit float WAV at the input's sample rate.
+
+  --preset NAME          a factory preset by its name
+  --set ID=VALUE         one parameter in real units (repeatable, applied in order after the preset)
+  --tempo BPM            the tempo the play head reports (default: none)
+  --block N              block size, 1 to 65536 (default 512); the last block may be shorter
+  --out-channels 1|2     output channels (default: the input's); mono in may go to 2
+  --tail SECONDS         silence appended so the echoes ring out (default 2; 0 keeps the length)
+  --bypass-from SECONDS  every block that starts at or after that time runs bypassed
+  --demo                 ignore INPUT (write - for it) and use a built-in test phrase
+  --list-presets         list the presets and exit
+  --list-params          list the parameters in the host's order and exit
+  --help                 show this help and exit
+
+INPUT is a WAV or AIFF file, mono or stereo, at any sample rate.
+)";
+
+namespace
+{
+// A whole decimal number and nothing else.
+std::optional<double> number(const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty())
+        return std::nullopt;
+    const auto* start = t.toRawUTF8();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start || *end != '\0' || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOptions& options)
+{
+    juce::StringArray positional;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto value = [&]() -> std::optional<juce::String>
+        {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        const auto needs = [&](const char* what) { return "option " + arg + " needs " + what; };
+
+        if (arg == "--help")
+            options.help = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
+        else if (arg == "--list-params")
+            options.listParams = true;
+        else if (arg == "--demo")
+            options.demo = true;
+        else if (arg == "--preset")
+        {
+            const auto v = value();
+            if (!v)
+                return needs("a preset name");
+            options.preset = *v;
+        }
+        else if (arg == "--set")
+        {
+            const auto v = value();
+            if (!v || !v->containsChar('='))
+                return needs("ID=VALUE");
+            const auto id = v->upToFirstOccurrenceOf("=", false, false);
+            const auto n = number(v->fromFirstOccurrenceOf("=", false, false));
+            if (!n)
+                return "the value of " + id +
+                       " is not a number: " + v->fromFirstOccurrenceOf("=", false, false);
+            options.settings.emplace_back(id, (float)*n);
+        }
+        else if (arg == "--tempo")
+        {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n <= 0.0)
+                return needs("a tempo in beats per minute above 0");
+            options.tempo = *n;
+        }
+        else if (arg == "--block")
+        {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n != std::floor(*n) || *n < 1 || *n > 65536)
+                return needs("a block size from 1 to 65536");
+            options.blockSize = (int)*n;
+        }
+        else if (arg == "--out-channels")
+        {
+            const auto v = value();
+            if (!v || (*v != "1" && *v != "2"))
+                return needs("1 or 2");
+            options.outChannels = v->getIntValue();
+        }
+        else if (arg == "--tail")
+        {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n < 0.0 || *n > 3600.0)
+                return needs("a number of seconds from 0 to 3600");
+            options.tailSeconds = *n;
+        }
+        else if (arg == "--bypass-from")
+        {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n < 0.0)
+                return needs("a time in seconds, 0 or more");
+            options.bypassFrom = *n;
+        }
+        else if (arg.startsWith("--"))
+            return "unknown option " + arg;
+        else
+            positional.add(arg);
+    }
+
+    if (options.help || options.listParams || options.listPresets)
+        return std::nullopt;
+    if (positional.size() != 2)
+        return juce::String("expected INPUT and OUTPUT (see --help)");
+    options.input = positional[0];
+    options.output = positional[1];
+    if (options.demo && options.input != "-")
+        return juce::String("with --demo, INPUT must be -");
+    if (!options.demo && options.input == "-")
+        return juce::String("INPUT - means the demo phrase and needs --demo");
+    return std::nullopt;
+}

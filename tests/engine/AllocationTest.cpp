@@ -1,103 +1,16 @@
-#include "AllocationCounter.h"
 #include "EngineFixture.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<std::size_t> allocations{0};
-
-void* allocate(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t align)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-std::size_t allocation_counter::total()
-{
-    return allocations.load(std::memory_order_relaxed);
-}
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t align)
-{
-    return allocateAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align)
-{
-    return allocateAligned(size, align);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-
 TEST(AllocationCounter, SeesAHeapAllocation)
 {
+    ALLOCATION_COUNTER_REQUIRED();
     const allocation_counter::Scoped scope;
-    auto* p = new int(3);
+    // A direct call: a new-expression paired with its delete may be optimised away.
+    void* volatile p = ::operator new(24);
     const std::size_t seen = scope.count();
-    delete p;
+    ::operator delete(p);
     EXPECT_EQ(seen, 1u);
 }
 
@@ -108,6 +21,7 @@ TEST(EngineAllocation, NothingAfterPrepareAllocates)
     {
         SCOPED_TRACE(fs);
         auto e = preparedEngine(fs, 2, 2);
+        ALLOCATION_COUNTER_REQUIRED();
         const allocation_counter::Scoped scope;
         e->reset();
         e->bass = 0.1;

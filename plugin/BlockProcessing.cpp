@@ -3,7 +3,9 @@
 namespace
 {
 // Positions in kIds.
-enum Id
+namespace id
+{
+enum : int
 {
     input,
     rate,
@@ -29,6 +31,7 @@ enum Id
     lowcut,
     highcut
 };
+} // namespace id
 
 using Engine = te1::RidoZeze;
 
@@ -73,8 +76,8 @@ void RidoZezeProcessor::push(bool active)
     auto& e = engine;
 
     double bpm = 120.0;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
             if (const auto hostBpm = position->getBpm())
                 bpm = *hostBpm;
     if (!(bpm > 1.0 && bpm < 10000.0))
@@ -82,19 +85,20 @@ void RidoZezeProcessor::push(bool active)
     e.bpm = bpm;
     hostTempo.store((float)bpm);
 
-    e.smoothedParam[Engine::kInputGain].target = Engine::dialLaw(Engine::inputLawDb, live(input));
-    e.smoothedParam[Engine::kEchoGain].target = Engine::dialLaw(Engine::echoLawDb, live(echo));
-    e.smoothedParam[Engine::kReverbGain].target = Engine::dialLaw(Engine::reverbLawDb, live(reverb));
-    e.smoothedParam[Engine::kOutputGain].target = Engine::outputLaw(live(output));
-    e.smoothedParam[Engine::kFeedbackGain].target = Engine::dialLaw(Engine::feedbackLawDb, live(feedback));
+    e.smoothedParam[Engine::kInputGain].target = Engine::dialLaw(Engine::inputLawDb, live(id::input));
+    e.smoothedParam[Engine::kEchoGain].target = Engine::dialLaw(Engine::echoLawDb, live(id::echo));
+    e.smoothedParam[Engine::kReverbGain].target = Engine::dialLaw(Engine::reverbLawDb, live(id::reverb));
+    e.smoothedParam[Engine::kOutputGain].target = Engine::outputLaw(live(id::output));
+    e.smoothedParam[Engine::kFeedbackGain].target =
+        Engine::dialLaw(Engine::feedbackLawDb, live(id::feedback));
 
-    const double bassValue = unit(live(bass), 10.0);
+    const double bassValue = unit(live(id::bass), 10.0);
     if (bassValue != e.bass)
     {
         e.bass = bassValue;
         e.filtersDirty = true;
     }
-    const double trebleValue = unit(live(treble), 10.0);
+    const double trebleValue = unit(live(id::treble), 10.0);
     if (trebleValue != e.treble.target)
     {
         e.treble.target = trebleValue;
@@ -103,40 +107,40 @@ void RidoZezeProcessor::push(bool active)
 
     // The transport depends only on these four, so one update after setting them all
     // leaves it as updating after each would.
-    e.rateKnob = unit(live(rate), 10.0);
-    e.noteKnob = unit(live(note), 10.0);
-    e.syncOn = live(sync) >= 0.5f;
+    e.rateKnob = unit(live(id::rate), 10.0);
+    e.noteKnob = unit(live(id::note), 10.0);
+    e.syncOn = live(id::sync) >= 0.5f;
     e.updateTransport();
 
-    e.mode = juce::jlimit(0, 11, (int)std::round(live(mode)));
-    const int ageValue = juce::jlimit(0, 2, (int)std::round(live(age)));
+    e.mode = juce::jlimit(0, 11, (int)std::round(live(id::mode)));
+    const int ageValue = juce::jlimit(0, 2, (int)std::round(live(id::age)));
     if (ageValue != e.age)
     {
         e.age = ageValue;
         e.filtersDirty = true;
     }
 
-    const bool spliceValue = live(splice) >= 0.5f;
+    const bool spliceValue = live(id::splice) >= 0.5f;
     if (spliceValue != e.spliceOn)
     {
         e.spliceOn = spliceValue;
         e.splicePosition = e.tapePosition;
     }
 
-    e.smoothedParam[Engine::kWetOnly].target = live(wetonly) >= 0.5f ? 1.0 : 0.0;
-    e.smoothedParam[Engine::kEchoIn].target = live(echoin) >= 0.5f ? 1.0 : 0.0;
-    e.smoothedParam[Engine::kEchoPan].target = juce::jlimit(0.0, 1.0, live(echopan) / 200.0 + 0.5);
-    e.smoothedParam[Engine::kReverbPan].target = juce::jlimit(0.0, 1.0, live(revpan) / 200.0 + 0.5);
+    e.smoothedParam[Engine::kWetOnly].target = live(id::wetonly) >= 0.5f ? 1.0 : 0.0;
+    e.smoothedParam[Engine::kEchoIn].target = live(id::echoin) >= 0.5f ? 1.0 : 0.0;
+    e.smoothedParam[Engine::kEchoPan].target = juce::jlimit(0.0, 1.0, live(id::echopan) / 200.0 + 0.5);
+    e.smoothedParam[Engine::kReverbPan].target = juce::jlimit(0.0, 1.0, live(id::revpan) / 200.0 + 0.5);
 
-    e.wowDepthControl.target = juce::jlimit(0.0, 2.0, live(wowdepth) / 100.0);
-    e.mix.target = unit(live(mix), 100.0);
-    e.duckAmount.target = unit(live(duck), 100.0);
+    e.wowDepthControl.target = juce::jlimit(0.0, 2.0, live(id::wowdepth) / 100.0);
+    e.mix.target = unit(live(id::mix), 100.0);
+    e.duckAmount.target = unit(live(id::duck), 100.0);
 
-    e.duckReleaseMs = juce::jlimit(50.0, 1000.0, (double)live(duckrel));
+    e.duckReleaseMs = juce::jlimit(50.0, 1000.0, (double)live(id::duckrel));
     e.duckReleaseCoef = 1.0 - std::exp(-1000.0 / (e.sampleRate * e.duckReleaseMs));
 
     // Each cut is off at its outer end and keeps its corner, so turning it on again starts without a glide.
-    const float lowCut = live(lowcut);
+    const float lowCut = live(id::lowcut);
     if (lowCut <= 20.002f)
         e.lowCutWeight.target = 0.0;
     else
@@ -144,7 +148,7 @@ void RidoZezeProcessor::push(bool active)
         e.lowCutHz = juce::jlimit(20.0, 1000.0, (double)lowCut);
         e.lowCutWeight.target = 1.0;
     }
-    const float highCut = live(highcut);
+    const float highCut = live(id::highcut);
     if (highCut >= 19998.0f)
         e.highCutWeight.target = 0.0;
     else
@@ -160,7 +164,7 @@ void RidoZezeProcessor::prepareToPlay(double sampleRate, int)
 {
     numInputs = getTotalNumInputChannels() < 2 ? 1 : 2;
     numOutputs = getTotalNumOutputChannels() < 2 ? 1 : 2;
-    push(bypass->getValue() < 0.5f);
+    push(!bypass->get());
     engine.prepare(sampleRate, numInputs, numOutputs);
     if (getLatencySamples() != 0)
         setLatencySamples(0);
@@ -168,7 +172,7 @@ void RidoZezeProcessor::prepareToPlay(double sampleRate, int)
 
 void RidoZezeProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    run(buffer, bypass->getValue() < 0.5f);
+    run(buffer, !bypass->get());
 }
 
 void RidoZezeProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -179,7 +183,7 @@ void RidoZezeProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, j
 void RidoZezeProcessor::reset()
 {
     const auto& power = engine.smoothedParam[Engine::kPower];
-    if (bypass != nullptr && bypass->getValue() >= 0.5f && (power.current != 0.0 || power.target != 0.0))
+    if (bypass != nullptr && bypass->get() && (power.current != 0.0 || power.target != 0.0))
     {
         resetPending.store(true, std::memory_order_release);
         return;

@@ -3,6 +3,8 @@
 #include "plugin/PluginProcessor.h"
 #include "tools/render/Options.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 // A play head that reports a fixed tempo (or none) and the position of the block being rendered.
 class RenderPlayHead : public juce::AudioPlayHead
 {

@@ -6,6 +6,16 @@
 namespace te1
 {
 
+double RidoZeze::saturate(double x) const
+{
+    // Compression up to the peak of its curve, then a soft limit.
+    const double a = std::min(std::fabs(x), saturationLimit);
+    const double xc = std::clamp(x, -saturationLimit, saturationLimit);
+    const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
+    return v /
+           std::pow(1.0 + std::pow(std::fabs(v) / saturationKnee, saturationPower), 1.0 / saturationPower);
+}
+
 double RidoZeze::colourPlayback(double headSum)
 {
     double y = playbackHighpass.process(headSum);
@@ -16,14 +26,7 @@ double RidoZeze::colourPlayback(double headSum)
         playbackPrev = in;
     }
     playbackOnePoleState += playbackOnePoleCoef * (y - playbackOnePoleState);
-    const double x = playbackTwoPole.process(playbackOnePoleState) * drive;
-
-    // Compression up to the peak of its curve, then a soft limit; odd and monotonic.
-    const double a = std::min(std::fabs(x), saturationLimit);
-    const double xc = std::clamp(x, -saturationLimit, saturationLimit);
-    const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
-    const double s =
-        v / std::pow(1.0 + std::pow(std::fabs(v) / saturationKnee, saturationPower), 1.0 / saturationPower);
+    const double s = saturate(playbackTwoPole.process(playbackOnePoleState) * drive);
 
     // All three age chains run, so an age change crossfades between warmed-up filters.
     double out[3];

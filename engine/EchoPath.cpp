@@ -100,6 +100,7 @@ void RidoZeze::prepareBlock()
 
     echoMakeupGain = dbToGain(echoMakeupDb);
     dryTrimGain = dbToGain(dryTrimDb);
+    syncOscillators();
 }
 
 double RidoZeze::readHead(int k, double readPos)
@@ -234,9 +235,10 @@ void RidoZeze::processSample(const double* x, double* y)
         humPhase += humIncrement;
         if (humPhase > kTwoPi)
             humPhase -= kTwoPi;
+        rotate(humOsc, humStep[0], humStep[1]);
         // Odd harmonics by sin((m + 2) x) = 2 cos(2x) sin(m x) - sin((m - 2) x).
-        const double c = 2.0 * std::cos(2.0 * humPhase);
-        double prev = std::sin(humPhase);
+        const double c = 2.0 * (humOsc[0] * humOsc[0] - humOsc[1] * humOsc[1]);
+        double prev = humOsc[1];
         double cur = prev + c * prev;
         hum = humAmp[0] * prev + humAmp[1] * cur;
         for (int j = 2; j < 7; ++j)

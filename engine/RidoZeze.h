@@ -111,6 +111,11 @@ public:
 
     // --- Steps of processSample -----------------------------------------------------------------------
 
+    // Points the oscillators of the wow, the capstan and the hum at their current phases (once a block, so
+    // that the rotation from sample to sample cannot drift).
+    void syncOscillators();
+    // Turns a (cos, sin) phasor by the angle whose cosine and sine are c and s.
+    static void rotate(double (&phasor)[2], double c, double s);
     // The speed smoother: stages, blend followers, speedNow.
     void moveSpeed();
     // Wow and flutter, then the advance of tapePosition and clock by one sample.
@@ -122,6 +127,8 @@ public:
     double readHead(int k, double readPos);
     // Playback electronics, saturation and tape age: the head sum becomes the playback signal.
     double colourPlayback(double headSum);
+    // The tape saturation: odd, monotonic, flat at +-0.20023 from saturationLimit up.
+    double saturate(double x) const;
     // Loop low and high cut on what goes back to the record head.
     double loopFilter(double p);
     // Envelope of the guarded inputs and the gain it asks of the wet signals.
@@ -291,6 +298,14 @@ public:
     double capstanPhase = 0.0;
     bool speedSnap = false;
     bool wowSnap = false;
+
+    // Unit phasors (cos, sin) of the wow partials at clock, of capstanPhase and of humPhase, rotated each
+    // sample instead of calling sin; the wow and hum steps are fixed for the rate.
+    double wowOsc[6][2] = {};
+    double wowStep[6][2] = {};
+    double capstanOsc[2] = {1.0, 0.0};
+    double humOsc[2] = {1.0, 0.0};
+    double humStep[2] = {1.0, 0.0};
 
     // Splice.
     double splicePosition = spliceStart;

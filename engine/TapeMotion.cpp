@@ -9,7 +9,16 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
+const double kCos09 = std::cos(0.9);
+const double kSin09 = std::sin(0.9);
 } // namespace
+
+void RidoZeze::rotate(double (&phasor)[2], double c, double s)
+{
+    const double re = phasor[0] * c - phasor[1] * s;
+    phasor[1] = phasor[1] * c + phasor[0] * s;
+    phasor[0] = re;
+}
 
 void RidoZeze::moveSpeed()
 {
@@ -29,18 +38,50 @@ void RidoZeze::moveSpeed()
     speedNow = speedBlend * speedBlendA + (1.0 - speedBlend) * speedBlendB;
 }
 
+void RidoZeze::syncOscillators()
+{
+    for (int k = 0; k < 6; ++k)
+    {
+        const double phase = kTwoPi * wowHz[k] * clock + wowPhase[k];
+        wowOsc[k][0] = std::cos(phase);
+        wowOsc[k][1] = std::sin(phase);
+        const double step = kTwoPi * wowHz[k] / sampleRate;
+        wowStep[k][0] = std::cos(step);
+        wowStep[k][1] = std::sin(step);
+    }
+    capstanOsc[0] = std::cos(capstanPhase);
+    capstanOsc[1] = std::sin(capstanPhase);
+    humOsc[0] = std::cos(humPhase);
+    humOsc[1] = std::sin(humPhase);
+    humStep[0] = std::cos(humIncrement);
+    humStep[1] = std::sin(humIncrement);
+}
+
 void RidoZeze::advanceTape()
 {
     const int a = std::clamp(age, 0, 2);
-    capstanPhase += kTwoPi * capstanHz * speedNow / sampleRate;
+    const double step = kTwoPi * capstanHz * speedNow / sampleRate;
+    capstanPhase += step;
     if (capstanPhase > kTwoPi)
         capstanPhase -= kTwoPi;
+    // The step is a few thousandths of a radian: these series are exact to double precision.
+    const double q = step * step;
+    rotate(capstanOsc, 1.0 - q / 2.0 * (1.0 - q / 12.0 * (1.0 - q / 30.0 * (1.0 - q / 56.0))),
+           step * (1.0 - q / 6.0 * (1.0 - q / 20.0 * (1.0 - q / 42.0))));
+    const double c = capstanOsc[0];
+    const double sn = capstanOsc[1];
+    // sin(2 phase + 0.9) from the phasor.
+    const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
     const double capstanScale = std::max(1.0 - (speedNow - speedLaw[0]) * capstanSlope, 0.3);
-    const double flutter =
-        capstanDepth * std::sin(capstanPhase) + capstan2Depth[a] * std::sin(2.0 * capstanPhase + 0.9);
+    const double flutter = capstanDepth * sn + capstan2Depth[a] * second;
+
+    // The wow follows running time: its partials are read at the clock before this sample's advance.
     double wow = 0.0;
     for (int k = 0; k < 6; ++k)
-        wow += wowDepth[k] * std::sin(kTwoPi * wowHz[k] * clock + wowPhase[k]);
+    {
+        wow += wowDepth[k] * wowOsc[k][1];
+        rotate(wowOsc[k], wowStep[k][0], wowStep[k][1]);
+    }
     double modulation = wowAgeScale[a] * wow + capstanScale * flutter;
     if (wowDepthControl.current != 1.0)
         modulation *= wowDepthControl.current;
@@ -50,9 +91,22 @@ void RidoZeze::advanceTape()
 
 double RidoZeze::spliceRead(int k, double q, bool playing, double& gain)
 {
-    double u = std::fmod(q - splicePosition, loopLength);
-    if (u < 0.0)
-        u += loopLength;
+    // fmod's value, then + loopLength when negative. Within a turn either way the subtraction is exact, so
+    // the division is only needed after a jump.
+    const double x = q - splicePosition;
+    double u;
+    if (x >= 0.0 && x < loopLength)
+        u = x;
+    else if (x >= loopLength && x < 2.0 * loopLength)
+        u = x - loopLength;
+    else if (x < 0.0 && x > -loopLength)
+        u = x + loopLength;
+    else
+    {
+        u = std::fmod(x, loopLength);
+        if (u < 0.0)
+            u += loopLength;
+    }
 
     // A forward step over the bump point starts the timing bump; a moved splice jumps and does not.
     if (splicePhasePrev[k] < spliceBumpAt && u >= spliceBumpAt && u - splicePhasePrev[k] < 0.01)

@@ -1,0 +1,188 @@
+#include "EchoRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using te1::RidoZeze;
+
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586476925;
+
+std::vector<double> sine(double hz, double amplitude, std::size_t n, double fs = 48000.0)
+{
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = amplitude * std::sin(kTwoPi * hz * static_cast<double>(i) / fs);
+    return v;
+}
+} // namespace
+
+TEST(TapeMotion, SpeedCoversARateJumpInTheMachinesTimes)
+{
+    struct Case
+    {
+        double from;
+        double to;
+        double half; // seconds to half of the change
+        double most; // seconds to 90 %
+    };
+    // Rising stages have a 0.31 s time constant, falling ones 0.49 s. The stated times are rounded to
+    // 10 ms, and a block of 512 samples is another 11 ms: 25 ms.
+    const Case cases[] = {{0.0, 10.0, 0.80, 1.69}, {10.0, 0.0, 1.12, 2.35}};
+    for (const Case& c : cases)
+    {
+        EchoSetup s;
+        s.rate = c.from;
+        auto e = echoEngine(s);
+        render(*e, {}, 512); // the first block snaps the speed stages to the starting speed
+        const double start = e->speedNow;
+        e->rateKnob = c.to / 10.0;
+        e->updateTransport();
+        const double end = e->speedFactor;
+        double halfAt = -1.0;
+        double mostAt = -1.0;
+        for (int block = 0; block < 300 && mostAt < 0.0; ++block)
+        {
+            render(*e, {}, 512);
+            const double done = (e->speedNow - start) / (end - start);
+            const double t = (block + 1) * 512 / s.fs;
+            if (halfAt < 0.0 && done >= 0.5)
+                halfAt = t;
+            if (mostAt < 0.0 && done >= 0.9)
+                mostAt = t;
+        }
+        EXPECT_NEAR(halfAt, c.half, 0.025) << c.from << " -> " << c.to;
+        EXPECT_NEAR(mostAt, c.most, 0.025) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(TapeMotion, OscillatorsStayOnTheirPhasesWhileTheSpeedGlides)
+{
+    // The wow, capstan and hum sines come from rotated phasors; they must match the library sine of the
+    // phase they stand for. 1e-12: a block of rotations, each off by a few units of rounding.
+    EchoSetup s;
+    s.rate = 0.0;
+    s.wowDepth = 1.0;
+    s.age = 2;
+    auto e = echoEngine(s);
+    e->rateKnob = 1.0;
+    e->updateTransport();
+    for (int block = 0; block < 400; ++block)
+    {
+        e->prepareBlock();
+        double x = 0.0;
+        double y = 0.0;
+        for (int n = 0; n < 512; ++n)
+        {
+            // The wow partials are read at the clock before the advance, after which they turn on.
+            if (block % 50 == 49 && n == 511)
+            {
+                for (int k = 0; k < 6; ++k)
+                {
+                    ASSERT_NEAR(e->wowOsc[k][1],
+                                std::sin(kTwoPi * RidoZeze::wowHz[k] * e->clock + RidoZeze::wowPhase[k]),
+                                1e-12)
+                        << "partial " << k << " block " << block;
+                }
+            }
+            e->processSample(&x, &y);
+        }
+        ASSERT_NEAR(e->capstanOsc[1], std::sin(e->capstanPhase), 1e-12) << block;
+        ASSERT_NEAR(e->capstanOsc[0], std::cos(e->capstanPhase), 1e-12) << block;
+        ASSERT_NEAR(e->humOsc[1], std::sin(e->humPhase), 1e-12) << block;
+    }
+    EXPECT_GT(e->speedNow, 2.0) << "the glide was under way";
+}
+
+TEST(TapeMotion, TheSpliceDipsEachHeadOnceItPassesAndThenLetsGo)
+{
+    // A quiet tone through head 1 after the splice was moved to the record head: the head meets the
+    // splice after its own distance of tape, dips most at the second notch (-1.87 dB of the broad dip and
+    // -2.9 dB of the notch: -4.77 dB) and is back at full level after 1.4 s of tape. 0.15 dB: the level is
+    // read as the peak of 1 ms windows of a 1 kHz tone.
+    EchoSetup s;
+    s.mode = 0;
+    auto e = echoEngine(s);
+    const std::vector<double> tone = sine(1000.0, 0.005, 48000 * 3);
+    render(*e, tone, 24000);
+    e->splicePosition = e->tapePosition;
+    const double moved = e->clock;
+    const std::vector<double> rest(tone.begin() + 24000, tone.end());
+    const std::vector<double> y = render(*e, rest, rest.size());
+
+    const double speed = e->speedNow;
+    const double reach = RidoZeze::baseDelay / speed; // seconds until head 1 reads the splice
+    auto levelAt = [&](double seconds)
+    {
+        const std::size_t from = static_cast<std::size_t>(seconds * s.fs);
+        return peakOf(y, from, from + 48);
+    };
+    const double full = levelAt(0.1);
+    double deepest = 0.0;
+    double deepestAt = 0.0;
+    for (double t = reach; t < reach + 1.4 / speed; t += 0.001)
+    {
+        const double db = 20.0 * std::log10(levelAt(t) / full);
+        if (db < deepest)
+        {
+            deepest = db;
+            deepestAt = t;
+        }
+    }
+    EXPECT_NEAR(deepest, -4.77, 0.15);
+    EXPECT_NEAR((deepestAt - reach) * speed, RidoZeze::spliceNotchCentre[1], 0.005);
+    EXPECT_NEAR(20.0 * std::log10(levelAt(reach + 1.5 / speed) / full), 0.0, 0.05);
+    // The move itself starts no timing bump; the head's crossing of the bump point does.
+    EXPECT_NEAR(e->spliceHitTime[0] - moved, reach + RidoZeze::spliceBumpAt / speed, 1e-3);
+}
+
+TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)
+{
+    auto e = echoEngine(EchoSetup{});
+    EXPECT_NEAR(e->saturationLimit, 0.65561, 5e-6);
+    struct Point
+    {
+        double in;
+        double out;
+    };
+    // The curve's stated points, to their three or five digits.
+    const Point points[] = {{0.01, 0.00988}, {0.1, 0.0880},      {0.2, 0.149},
+                            {0.3, 0.180},    {0.65561, 0.20023}, {4.0, 0.20023}};
+    for (const Point& p : points)
+    {
+        const double tol = p.out > 0.2 ? 5e-6 : 5e-4;
+        EXPECT_NEAR(e->saturate(p.in), p.out, tol) << p.in;
+        EXPECT_EQ(e->saturate(-p.in), -e->saturate(p.in)) << p.in;
+    }
+    double last = 0.0;
+    for (double x = 0.0; x < 2.0; x += 1e-3)
+    {
+        ASSERT_GE(e->saturate(x), last) << x;
+        last = e->saturate(x);
+    }
+}
+
+TEST(PlaybackColouring, AOneKilohertzToneKeepsItsLevelAtTheMiddleSpeed)
+{
+    // The drive makes up the playback filters' loss at 1 kHz for the base corners (r = 1); age 0 adds
+    // nothing. 0.1 dB: the saturation bends a 0.002 tone by about 0.01 dB.
+    for (double fs : {48000.0, 44100.0, 96000.0})
+    {
+        EchoSetup s;
+        s.fs = fs;
+        auto e = echoEngine(s);
+        e->speedNow = RidoZeze::speedLaw[5];
+        e->setLoopLowpass();
+        const std::vector<double> tone = sine(1000.0, 0.002, static_cast<std::size_t>(fs / 2), fs);
+        double peak = 0.0;
+        for (std::size_t n = 0; n < tone.size(); ++n)
+        {
+            const double p = e->colourPlayback(tone[n]);
+            if (n > tone.size() / 2)
+                peak = std::max(peak, std::fabs(p));
+        }
+        EXPECT_NEAR(20.0 * std::log10(peak / 0.002), 0.0, 0.1) << fs;
+    }
+}

@@ -22,9 +22,23 @@ RidoZezeProcessor::RidoZezeProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             if (ranged->isAutomatable() && ranged != bypass && ranged->getParameterID() != "splice")
                 listed.add(ranged);
+
+    storedSlot = sound();
+    later.callable = [this]
+    {
+        inGesture = false;
+        abMark();
+    };
+    addListener(this);
 }
 
-RidoZezeProcessor::~RidoZezeProcessor() = default;
+RidoZezeProcessor::~RidoZezeProcessor()
+{
+    removeListener(this);
+    later.cancelPendingUpdate();
+    later.callable = nullptr;
+    history.clear();
+}
 
 const juce::String RidoZezeProcessor::getName() const
 {
@@ -59,10 +73,6 @@ juce::AudioProcessorEditor* RidoZezeProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);
 }
-
-void RidoZezeProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void RidoZezeProcessor::setStateInformation(const void*, int) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/RidoZeze.h"
+#include "presets/FactoryPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <vector>
 
 // The host-facing object: owns the parameter tree, the engine and everything
 // the editor reads. Real-time entry points never allocate, lock or log.
@@ -70,9 +73,76 @@ public:
     // What presets, A/B and undo act on: every automatable parameter but bypass and splice.
     juce::Array<juce::RangedAudioParameter*> listed;
 
+    // Presets, A/B and undo
+    struct Sound
+    {
+        std::vector<float> values; // normalised, one per listed parameter
+        juce::String preset, presetFile;
+    };
+    struct Step
+    {
+        Sound current, other;
+        int slot = 0; // 0 = A, 1 = B
+    };
+    // Runs its callable on the message thread, once per burst of triggers.
+    struct Later : juce::AsyncUpdater
+    {
+        std::function<void()> callable;
+        void handleAsyncUpdate() override
+        {
+            if (callable)
+                callable();
+        }
+    };
+    static constexpr int kMaxHistory = 64;
+
+    void applyValues(const te_presets::Values& values, const juce::String& name, const juce::String& file);
+    void applyFactory(int index);
+    int factoryIndex() const;
+    juce::String presetName() const;
+    static juce::File userDir();
+    static juce::Array<juce::File> userFiles();
+    void applyUserFile(const juce::File& file);
+    juce::File presetFile() const;
+    void saveUserFile(const juce::File& chosen);
+
+    Sound sound() const;
+    Step step() const;
+    static bool sameStep(const Step& a, const Step& b);
+    void abMark();
+    void abApply(const Step& s);
+    void abSelect(int slot);
+    void abCopy();
+    void undoStep();
+    void redoStep();
+    bool canUndo();
+    bool canRedo();
+    bool mixLock() const;
+
+    // The values of the current user preset file, in real units.
+    te_presets::Values userValues;
+    juce::CriticalSection abLock; // guards storedSlot; recursive
+    Sound storedSlot;
+    std::atomic<int> activeSlot{0};
+    std::vector<Step> history; // oldest first; message thread only
+    int historyPos = -1;
+    bool inGesture = false;
+    bool applying = false;
+    std::atomic<bool> historyResetRequested{false};
+    Later later;
+
 private:
     void run(juce::AudioBuffer<float>& buffer, bool active);
     float live(int index) const;
+
+    // Presets, A/B and undo
+    // Sets a parameter inside its own change gesture, only when it differs.
+    static void setWithGesture(juce::RangedAudioParameter& p, float normalised);
+    void flushPendingMark();
+    bool takeHistoryReset();
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex) override;
+    bool isListedGesture(int parameterIndex) const;
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*,

@@ -305,7 +305,7 @@ TEST(BlockProcessing, ProcessingAllocatesNothingAfterPrepare)
     const auto input = noise(2, 512);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
-    const allocation_counter::Scoped scope;
+    std::size_t allocations = 0;
     for (int block = 0; block < 200; ++block)
     {
         buffer.makeCopyOf(input, true);
@@ -317,10 +317,13 @@ TEST(BlockProcessing, ProcessingAllocatesNothingAfterPrepare)
             rig.set("sync", (float)(block / 40 % 2));
             rig.set("lowcut", block % 40 == 0 ? 20.0f : 300.0f);
         }
+        // Only the audio thread's work counts: setting parameters may post messages.
+        const allocation_counter::Scoped scope;
         if (block % 50 == 25)
             rig.processor.processBlockBypassed(buffer, midi);
         else
             rig.processor.processBlock(buffer, midi);
+        allocations += scope.count();
     }
-    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(allocations, 0u);
 }

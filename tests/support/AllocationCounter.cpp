@@ -1,6 +1,5 @@
 #include "support/AllocationCounter.h"
 
-#include <atomic>
 
 #if defined(__SANITIZE_ADDRESS__)
 
@@ -30,17 +29,18 @@ extern "C"
 
 namespace
 {
-std::atomic<std::size_t> allocations{0};
+// Per thread, so a test measures its own thread and not the framework's timers.
+thread_local std::size_t allocations = 0;
 
 void count()
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocations;
 }
 } // namespace
 
 std::size_t allocation_counter::total()
 {
-    return allocations.load(std::memory_order_relaxed);
+    return allocations;
 }
 bool allocation_counter::available()
 {

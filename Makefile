@@ -7,7 +7,7 @@ PREFIX_LV2 ?= $(HOME)/.lv2
 PREFIX_BIN ?= $(HOME)/.local/bin
 ARTEFACTS = $(BUILD)/Korvane_artefacts/Release
 
-.PHONY: all deps configure build test demo bench install clean
+.PHONY: all deps configure build test demo bench install clean artwork
 
 all: build
 
@@ -29,6 +29,11 @@ demo: build
 	@echo "LV2:        $(ARTEFACTS)/LV2/Korvane.lv2"
 	@echo "Standalone: $(ARTEFACTS)/Standalone/Korvane"
 	@echo "Renderer:   $(BUILD)/bin/korvane-render"
+
+# Redraws the panel artwork into resources/; commit the images together with KnobArtwork.h.
+artwork: configure
+	@cmake --build $(BUILD) --target korvane-artwork -j$(JOBS)
+	@$(BUILD)/bin/korvane-artwork resources
 
 bench: build
 	@$(BUILD)/bench/korvane_engine_bench

@@ -67,3 +67,12 @@ target_include_directories(korvane_plugin INTERFACE $<TARGET_PROPERTY:Korvane,IN
 target_compile_definitions(korvane_plugin INTERFACE $<TARGET_PROPERTY:Korvane,COMPILE_DEFINITIONS>)
 
 set(KORVANE_ARTEFACTS "${CMAKE_BINARY_DIR}/Korvane_artefacts/$<CONFIG>")
+
+# The panel artwork, drawn by tools/artwork (`make artwork`), compiled into the plug-in.
+juce_add_binary_data(RidoZezeArt NAMESPACE RidoZezeArt HEADER_NAME RidoZezeArt.h SOURCES
+  "${CMAKE_SOURCE_DIR}/resources/panel_bg.jpg"
+  "${CMAKE_SOURCE_DIR}/resources/knob_big.png"
+  "${CMAKE_SOURCE_DIR}/resources/knob_shadow.png"
+  "${CMAKE_SOURCE_DIR}/resources/logo_yellow.png"
+  "${CMAKE_SOURCE_DIR}/resources/name_logo.png")
+target_link_libraries(Korvane PRIVATE RidoZezeArt)

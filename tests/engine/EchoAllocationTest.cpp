@@ -1,5 +1,5 @@
-#include "support/AllocationCounter.h"
 #include "EchoRender.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@ TEST(EchoPathAllocation, BlocksAndSamplesAllocateNothingWhateverMoves)
     // 48 kHz runs the direct designs, 44.1 kHz the matched ones in every per-sample redesign.
     for (double fs : {48000.0, 44100.0})
     {
+        ALLOCATION_COUNTER_REQUIRED();
         SCOPED_TRACE(fs);
         EchoSetup s;
         s.fs = fs;

@@ -164,6 +164,25 @@ TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)
     }
 }
 
+TEST(PlaybackColouring, SaturationStaysOnThePowerFormOfItsSoftLimit)
+{
+    // The soft limit runs from a table; 1e-13 is far below anything the tape's floats can hold.
+    auto e = echoEngine(EchoSetup{});
+    const double limit = e->saturationLimit;
+    double worst = 0.0;
+    for (double x = -1.0; x <= 1.0; x += 1.0 / 65536.0)
+    {
+        const double a = std::min(std::fabs(x), limit);
+        const double xc = std::clamp(x, -limit, limit);
+        const double v = xc * (1.0 - RidoZeze::saturationA * a / (1.0 + RidoZeze::saturationB * a));
+        const double straight =
+            v / std::pow(1.0 + std::pow(std::fabs(v) / RidoZeze::saturationKnee, RidoZeze::saturationPower),
+                         1.0 / RidoZeze::saturationPower);
+        worst = std::max(worst, std::fabs(e->saturate(x) - straight));
+    }
+    EXPECT_LT(worst, 1e-13);
+}
+
 TEST(PlaybackColouring, AOneKilohertzToneKeepsItsLevelAtTheMiddleSpeed)
 {
     // The drive makes up the playback filters' loss at 1 kHz for the base corners (r = 1); age 0 adds

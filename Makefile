@@ -24,7 +24,7 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 demo: build
-	@$(BUILD)/bin/korvane-render --list-params
+	@bash scripts/demo $(BUILD)/bin/korvane-render
 	@echo "VST3:       $(ARTEFACTS)/VST3/Korvane.vst3"
 	@echo "LV2:        $(ARTEFACTS)/LV2/Korvane.lv2"
 	@echo "Standalone: $(ARTEFACTS)/Standalone/Korvane"
@@ -36,7 +36,8 @@ artwork: configure
 	@$(BUILD)/bin/korvane-artwork resources
 
 bench: build
-	@$(BUILD)/bench/korvane_engine_bench
+	@$(BUILD)/bin/korvane_engine_bench
+	@$(BUILD)/bin/korvane_bench
 
 install: build
 	@mkdir -p $(PREFIX_VST3) $(PREFIX_LV2) $(PREFIX_BIN)

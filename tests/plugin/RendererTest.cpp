@@ -102,6 +102,7 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
         {{notAudio, out}, "not a WAV or AIFF file"},
         {{surround.getFullPathName(), out}, "3 channels"},
         {{"--set", "volume=3", in, out}, "unknown parameter ID volume"},
+        {{"--preset", "No Such Preset", in, out}, "unknown preset No Such Preset"},
         {{"--set", "mix=loud", in, out}, "not a number"},
         {{"--set", "mix", in, out}, "ID=VALUE"},
         {{"--block", "0", in, out}, "1 to 65536"},
@@ -142,6 +143,18 @@ TEST_F(Renderer, AFailedRenderLeavesAnExistingOutputAndNoTemporaryFile)
     EXPECT_EQ(ok.exitCode, 0) << ok.output;
     EXPECT_NE(out.loadFileAsString(), "an earlier render");
     EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFiles), 4);
+}
+
+TEST(RendererPresets, ListsTheFactoryPresetsByCategory)
+{
+    const auto r = render({"--list-presets"});
+    ASSERT_EQ(r.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines(r.output.trimEnd());
+    EXPECT_EQ(lines[0], "Default");
+    EXPECT_EQ(lines[1], "Vocals");
+    EXPECT_EQ(lines[2], "  Vocal Slap");
+    EXPECT_TRUE(lines.contains("FX"));
+    EXPECT_TRUE(lines.contains("  Echo L / Spring R"));
 }
 
 TEST(RendererDemo, TheBuiltInPhraseEchoes)

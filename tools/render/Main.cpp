@@ -1,3 +1,4 @@
+#include "presets/FactoryPresets.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
 
@@ -20,6 +21,20 @@ void listParams()
         std::cout << i << '\t' << p->getParameterID() << '\t' << p->getName(64) << '\t' << range.start
                   << " .. " << range.end << '\t' << p->convertFrom0to1(defaultNormalised) << '\t'
                   << p->getText(defaultNormalised, 64) << '\n';
+    }
+}
+
+void listPresets()
+{
+    juce::String category;
+    for (const auto& row : te_presets::kPresets)
+    {
+        if (category != row.category)
+        {
+            category = row.category;
+            std::cout << category << '\n';
+        }
+        std::cout << (category.isEmpty() ? "" : "  ") << row.name << '\n';
     }
 }
 
@@ -49,6 +64,11 @@ int main(int argc, char* argv[])
     if (options.listParams)
     {
         listParams();
+        return 0;
+    }
+    if (options.listPresets)
+    {
+        listPresets();
         return 0;
     }
     if (const auto error = render(options, isatty(2) ? showProgress : std::function<void(double)>{}))

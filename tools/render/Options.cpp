@@ -4,7 +4,7 @@ const char* const kRenderUsage = R"(usage: korvane-render [options] INPUT OUTPUT
 Puts an audio file through Korvane, block by block as a host would, and writes
 a 32-bit float WAV at the input's sample rate.
 
-  --preset NAME          a factory preset by its name
+  --preset NAME          a factory preset by its name (as the preset menu applies it)
   --set ID=VALUE         one parameter in real units (repeatable, applied in order after the preset)
   --tempo BPM            the tempo the play head reports (default: none)
   --block N              block size, 1 to 65536 (default 512); the last block may be shorter

@@ -1,5 +1,7 @@
 #include "tools/render/Render.h"
 
+#include "presets/FactoryPresets.h"
+
 juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() const
 {
     PositionInfo info;
@@ -13,6 +15,14 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() 
 
 std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
 {
+    if (options.preset.isNotEmpty())
+    {
+        const auto found = std::find_if(te_presets::kPresets.begin(), te_presets::kPresets.end(),
+                                        [&](const auto& row) { return options.preset == row.name; });
+        if (found == te_presets::kPresets.end())
+            return "unknown preset " + options.preset + " (see --list-presets)";
+        processor.applyFactory((int)std::distance(te_presets::kPresets.begin(), found));
+    }
     for (const auto& [id, value] : options.settings)
     {
         auto* parameter = processor.tree.getParameter(id);

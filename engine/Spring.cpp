@@ -16,105 +16,119 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDirectLimit = 0.45;
 constexpr double kReferenceLimit = 21600.0;
 
-typedef double Lanes __attribute__((vector_size(Spring::kLanes * sizeof(double))));
+// Lane groups of the eight chain lanes, as wide as each target's registers.
+typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
 
-// Everything the chain kernel calls is inlined into it, so each clone compiles it for its own target.
+// Everything the chain kernels call is inlined into them, so each compiles it for its own target.
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
 
-// Vectors go by reference only: passing them by value would depend on the clone's ABI.
-KORVANE_SPRING_INLINE void load(Lanes& v, const double* p)
+// Vectors go by reference only: passing them by value would depend on the target's ABI.
+template <typename V> KORVANE_SPRING_INLINE void load(V& v, const double* p)
 {
     std::memcpy(&v, p, sizeof v);
 }
 
-KORVANE_SPRING_INLINE void store(double* p, const Lanes& v)
+template <typename V> KORVANE_SPRING_INLINE void store(double* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-// One dispersion allpass section on all lanes; the same operations, in the same order, as the reference.
-KORVANE_SPRING_INLINE void section(Lanes& v, Lanes& s1, Lanes& s2, const Lanes& a1, const Lanes& a2)
+// One dispersion allpass section on a lane group; the same operations, in the same order, as the
+// reference.
+template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, const V& a1, const V& a2)
 {
-    const Lanes w = a2 * v + s1;
+    const V w = a2 * v + s1;
     s1 = a1 * (v - w) + s2;
     s2 = v - a2 * w;
     v = w;
 }
 
-// Runs count samples of buf through N consecutive sections, keeping their states in registers across the
-// block. Each section's recursion is independent of the others', so N of them keep the core busy.
-template <int N>
-KORVANE_SPRING_INLINE void runSections(double (*s1)[Spring::kLanes], double (*s2)[Spring::kLanes],
-                                       double (*buf)[Spring::kLanes], int count, const Lanes& a1,
-                                       const Lanes& a2)
+using Row = double[Spring::kLanes];
+
+// Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
+// registers across the block. The sections' recursions are independent, so N of them keep the core busy.
+template <typename V, int N>
+KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
+                                       const V& a2)
 {
-    Lanes p[N];
-    Lanes q[N];
+    V p[N];
+    V q[N];
     for (int n = 0; n < N; ++n)
     {
-        load(p[n], s1[n]);
-        load(q[n], s2[n]);
+        load(p[n], s1[n] + lane);
+        load(q[n], s2[n] + lane);
     }
     for (int t = 0; t < count; ++t)
     {
-        Lanes v;
-        load(v, buf[t]);
+        V v;
+        load(v, buf[t] + lane);
         for (int n = 0; n < N; ++n)
             section(v, p[n], q[n], a1, a2);
-        store(buf[t], v);
+        store(buf[t] + lane, v);
     }
     for (int n = 0; n < N; ++n)
     {
-        store(s1[n], p[n]);
-        store(s2[n], q[n]);
+        store(s1[n] + lane, p[n]);
+        store(s2[n] + lane, q[n]);
     }
 }
 
+// The last `rest` sections in one pass too: a lone section would wait on its own recursion every sample.
+template <typename V, int N>
+KORVANE_SPRING_INLINE void runRest(int rest, Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
+                                   const V& a2)
+{
+    if constexpr (N > 0)
+    {
+        if (rest == N)
+            runSections<V, N>(s1, s2, buf, count, lane, a1, a2);
+        else
+            runRest<V, N - 1>(rest, s1, s2, buf, count, lane, a1, a2);
+    }
+}
+
+// Every section for one lane group, G sections a pass (as many as the target's registers hold).
+template <typename V, int G>
+KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, double a1,
+                                    double a2)
+{
+    const V va1 = V{} + a1;
+    const V va2 = V{} + a2;
+    int j = 0;
+    for (; j + G <= stages; j += G)
+        runSections<V, G>(s1 + j, s2 + j, buf, count, lane, va1, va2);
+    runRest<V, G - 1>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2);
+}
+
+// Lanes 6 and 7 carry no chain; the narrower groups skip them.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define KORVANE_SPRING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#if __has_attribute(target)
+#define KORVANE_SPRING_DISPATCH
 #endif
-#endif
-#ifndef KORVANE_SPRING_CLONES
-#define KORVANE_SPRING_CLONES
 #endif
 
-KORVANE_SPRING_CLONES
-void runChains(double (*s1)[Spring::kLanes], double (*s2)[Spring::kLanes], double (*buf)[Spring::kLanes],
-               int count, int stages, double a1, double a2)
+#ifdef KORVANE_SPRING_DISPATCH
+__attribute__((target("avx512f"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                  double a1, double a2)
 {
-    const Lanes va1 = Lanes{} + a1;
-    const Lanes va2 = Lanes{} + a2;
-    int j = 0;
-    for (; j + 8 <= stages; j += 8)
-        runSections<8>(s1 + j, s2 + j, buf, count, va1, va2);
-    // The rest in one pass too: a lone section would wait on its own recursion every sample.
-    switch (stages - j)
-    {
-    case 7:
-        runSections<7>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    case 6:
-        runSections<6>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    case 5:
-        runSections<5>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    case 4:
-        runSections<4>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    case 3:
-        runSections<3>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    case 2:
-        runSections<2>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    case 1:
-        runSections<1>(s1 + j, s2 + j, buf, count, va1, va2);
-        break;
-    default:
-        break;
-    }
+    runLanes<Lanes8, 8>(s1, s2, buf, count, stages, 0, a1, a2);
+}
+
+__attribute__((target("avx2,fma"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                   double a1, double a2)
+{
+    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
+    runLanes<Lanes2, 4>(s1, s2, buf, count, stages, 4, a1, a2);
+}
+
+__attribute__((target("default")))
+#endif
+void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, double a1, double a2)
+{
+    for (int lane = 0; lane < 6; lane += 2)
+        runLanes<Lanes2, 4>(s1, s2, buf, count, stages, lane, a1, a2);
 }
 
 } // namespace

@@ -30,10 +30,10 @@ float knobLevel(float d, float a, int x, int y)
     const float u = d / kBodyRadius;
 
     const float spin = std::pow(std::max(0.0f, std::cos(2.0f * (a + kPi / 4.0f))), 4.0f);
-    const float rings = 2.6f * smoothNoise(d * 0.8f, 0.5f, 11) + 1.4f * smoothNoise(d * 3.1f, 7.5f, 12);
-    const float cap = 60.0f + 8.0f * u + 15.0f * spin + 4.0f * std::cos(4.0f * a) * u + rings -
+    const float rings = 3.4f * smoothNoise(d * 0.8f, 0.5f, 11) + 1.8f * smoothNoise(d * 3.1f, 7.5f, 12);
+    const float cap = 66.0f + 8.0f * u + 15.0f * spin + 4.0f * std::cos(4.0f * a) * u + rings -
                       14.0f * (1.0f - above(d, 0.05f * kBodyRadius)) + 16.0f * bump(u, 0.055f, 0.008f);
-    const float chamfer = 52.0f + 58.0f * bump(u, 0.772f, 0.02f) + 6.0f * spin;
+    const float chamfer = 56.0f + 66.0f * bump(u, 0.772f, 0.02f) + 6.0f * spin;
     const float groove = 7.0f;
     const float skirt =
         17.0f + 13.0f * (0.985f - u) / 0.145f + 4.5f * std::cos(96.0f * a) + 7.0f * bump(u, 0.905f, 0.025f);
@@ -104,11 +104,15 @@ juce::Image paintKnob()
 
     // The pointer: a cream line engraved from the cap's middle out across the skirt.
     juce::Graphics g(image);
-    const juce::Line<float> pointer(c, c - 0.36f * kBodyRadius, c, c - 0.955f * kBodyRadius);
-    g.setColour(juce::Colours::black.withAlpha(0.55f));
-    g.drawLine(pointer, 0.072f * kBodyRadius);
+    juce::Path pointer;
+    pointer.startNewSubPath(c, c - 0.40f * kBodyRadius);
+    pointer.lineTo(c, c - 0.94f * kBodyRadius);
+    const auto rounded = [](float width)
+    { return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.strokePath(pointer, rounded(0.066f * kBodyRadius));
     g.setColour(juce::Colour(0xFFF2EDDF));
-    g.drawLine(pointer, 0.05f * kBodyRadius);
+    g.strokePath(pointer, rounded(0.044f * kBodyRadius));
     return image;
 }
 

@@ -53,18 +53,37 @@ juce::Image paintMakerLogo(const Fonts& fonts)
     constexpr int w = 727, h = 253;
     juce::Image image(juce::Image::ARGB, w, h, true);
     juce::Graphics g(image);
-    const juce::Colour ink(0xFFEFC000);
+    g.setColour(juce::Colour(0xFFEFC000));
 
-    auto maker = trackedText(fonts.sansBold, "NORVE", 3.6f);
-    fit(maker, {12.0f, 10.0f, w - 24.0f, 150.0f});
-    auto audio = trackedText(fonts.condensedBold, "AUDIO", 9.0f);
+    // The mark: a tape reel whose hub has three windows, one for each playback head.
+    const juce::Point<float> centre(118.0f, h / 2.0f);
+    auto circle = [&centre](float r, float angle = 0.0f, float distance = 0.0f)
+    {
+        const auto at = centre.getPointOnCircumference(distance, angle);
+        return juce::Rectangle<float>(2 * r, 2 * r).withCentre(at);
+    };
+    juce::Path mark;
+    mark.setUsingNonZeroWinding(false);
+    mark.addEllipse(circle(104.0f));
+    mark.addEllipse(circle(90.0f));
+    mark.addEllipse(circle(78.0f));
+    mark.addEllipse(circle(13.0f));
+    for (int i = 0; i < 3; ++i)
+        mark.addEllipse(
+            circle(24.0f, juce::MathConstants<float>::twoPi * static_cast<float>(i) / 3.0f, 44.0f));
+    g.fillPath(mark);
+
+    const juce::Rectangle<float> text(250.0f, 16.0f, w - 262.0f, h - 32.0f);
+    auto maker = trackedText(fonts.sansBold, "NORVE", 3.4f);
+    fit(maker, text.withHeight(140.0f));
     const auto top = maker.getBounds();
-    fit(audio, {top.getX(), 196.0f, top.getWidth(), 46.0f});
-
-    g.setColour(ink);
+    const juce::Rectangle<float> lower(top.getX(), top.getBottom() + 30.0f, top.getWidth(),
+                                       text.getBottom() - top.getBottom() - 30.0f);
+    auto audio = trackedText(fonts.condensedBold, "AUDIO", lower.getWidth() / lower.getHeight());
+    fit(audio, lower);
     g.fillPath(maker);
     g.fillPath(audio);
-    g.fillRect(juce::Rectangle<float>(top.getX(), 174.0f, top.getWidth(), 7.0f));
+    g.fillRect(juce::Rectangle<float>(top.getX(), top.getBottom() + 11.0f, top.getWidth(), 8.0f));
     return image;
 }
 } // namespace art

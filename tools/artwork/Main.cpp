@@ -87,7 +87,7 @@ int run(const juce::StringArray& args)
 
     juce::PNGImageFormat png;
     juce::JPEGImageFormat jpeg;
-    jpeg.setQuality(0.9f);
+    jpeg.setQuality(0.95f);
 
     const auto knob = art::paintKnob();
     const auto shadow = art::paintKnobShadow();

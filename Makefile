@@ -6,8 +6,10 @@ PREFIX_VST3 ?= $(HOME)/.vst3
 PREFIX_LV2 ?= $(HOME)/.lv2
 PREFIX_BIN ?= $(HOME)/.local/bin
 ARTEFACTS = $(BUILD)/Korvane_artefacts/Release
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 10
 
-.PHONY: all deps configure build test demo bench install clean artwork
+.PHONY: all deps configure build test demo bench install clean artwork fuzz
 
 all: build
 
@@ -47,6 +49,16 @@ install: build
 	@install -m 755 $(ARTEFACTS)/Standalone/Korvane $(PREFIX_BIN)/korvane
 	@install -m 755 $(BUILD)/bin/korvane-render $(PREFIX_BIN)/korvane-render
 	@echo "installed into $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
+
+# fuzz: builds the libFuzzer targets with clang, ASan and UBSan in $(FUZZ_BUILD) and runs each for
+# FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_SANITIZE=ON -DKORVANE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_state_fuzzer korvane_preset_fuzzer
+	@for f in state preset; do mkdir -p fuzz-out/$$f && \
+	  $(FUZZ_BUILD)/bin/korvane_$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    fuzz-out/$$f fuzz/corpus/$$f || exit 1; done
 
 clean:
 	@rm -rf $(BUILD) demo

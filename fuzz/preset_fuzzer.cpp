@@ -1,0 +1,52 @@
+// Feeds arbitrary files to the preset loader and to the undo step's rereading of
+// a preset file. Parameters stay finite and in range, and a preset saved from
+// the result loads back into a second instance with the same settings.
+#include "plugin/PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+juce::File folder;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static const juce::ScopedJuceInitialiser_GUI juce;
+    folder = juce::File::createTempFile("presetfuzz");
+    folder.createDirectory();
+    setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto file = folder.getChildFile("input.napreset");
+    file.replaceWithData(data, size);
+
+    RidoZezeProcessor first;
+    first.applyUserFile(file);
+    for (auto* q : first.getParameters())
+        require(std::isfinite(q->getValue()) && q->getValue() >= 0.0f && q->getValue() <= 1.0f);
+    for (const auto& [id, value] : first.userValues)
+        require(std::isfinite(value));
+
+    auto step = first.step();
+    step.current.presetFile = file.getFullPathName();
+    first.abApply(step);
+
+    const auto copy = folder.getChildFile("copy.napreset");
+    first.saveUserFile(copy);
+    RidoZezeProcessor second;
+    second.applyUserFile(copy);
+    require(second.presetName() == "copy");
+    for (auto* q : first.listed)
+        require(std::abs(q->getValue() - second.tree.getParameter(q->getParameterID())->getValue()) < 1e-5f);
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Feeds arbitrary blocks to the saved-state reader. Whatever it is given, every
+// parameter and the stored slot stay finite and in range, and what it then saves
+// restores into a second instance with the same settings.
+#include "plugin/ForeignData.h"
+#include "plugin/PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool inUnitRange(float v)
+{
+    return std::isfinite(v) && v >= 0.0f && v <= 1.0f;
+}
+
+void requireSane(RidoZezeProcessor& p)
+{
+    for (auto* q : p.getParameters())
+        require(inUnitRange(q->getValue()));
+    const juce::ScopedLock lock(p.abLock);
+    require(p.storedSlot.values.size() == static_cast<size_t>(p.listed.size()));
+    for (const float v : p.storedSlot.values)
+        require(inUnitRange(v));
+    require(p.activeSlot.load() == 0 || p.activeSlot.load() == 1);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static const juce::ScopedJuceInitialiser_GUI juce;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+        return -1;
+    RidoZezeProcessor first;
+    first.setStateInformation(data, static_cast<int>(size));
+    requireSane(first);
+    first.undoStep();
+
+    juce::MemoryBlock saved;
+    first.getStateInformation(saved);
+    auto* bytes = static_cast<const char*>(saved.getData());
+    // A restored tree carries unknown children along, so its own save may outgrow the reader's bound.
+    if (static_cast<size_t>(std::count(bytes, bytes + saved.getSize(), '<')) > foreign::kMaxTags)
+        return 0;
+
+    RidoZezeProcessor second;
+    second.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    requireSane(second);
+    for (int i = 0; i < first.getParameters().size(); ++i)
+        require(std::abs(first.getParameters()[i]->getValue() - second.getParameters()[i]->getValue()) < 1e-5f);
+    for (const auto* property : {"preset", "presetFile", "mixlock", "uiw"})
+        require(first.tree.state.getProperty(property) == second.tree.state.getProperty(property));
+    require(first.activeSlot.load() == second.activeSlot.load());
+    return 0;
+}

@@ -1,0 +1,219 @@
+#include "ProcessorFixture.h"
+
+namespace
+{
+juce::MemoryBlock wrap(const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    if (auto parsed = juce::parseXML(xml))
+        juce::AudioProcessor::copyXmlToBinary(*parsed, block);
+    return block;
+}
+
+// The wrapping around any text, XML or not.
+juce::MemoryBlock raw(const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+// A project saved before the six later parameters existed, and before the A/B slots.
+const char* const kVersionOneProject =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<RidoZeze preset="Dub Spiral"><PARAM id="input" value="5.0"/><PARAM id="rate" value="3.0"/>)"
+    R"(<PARAM id="note" value="4.0"/><PARAM id="sync" value="0.0"/><PARAM id="feedback" value="6.2"/>)"
+    R"(<PARAM id="echo" value="5.5"/><PARAM id="reverb" value="0.0"/><PARAM id="output" value="5.0"/>)"
+    R"(<PARAM id="bass" value="5.0"/><PARAM id="treble" value="5.0"/><PARAM id="mode" value="3.0"/>)"
+    R"(<PARAM id="age" value="1.0"/><PARAM id="splice" value="0.0"/><PARAM id="wetonly" value="1.0"/>)"
+    R"(<PARAM id="echoin" value="1.0"/><PARAM id="echopan" value="0.0"/><PARAM id="revpan" value="0.0"/>)"
+    R"(<PARAM id="bypass" value="0.0"/></RidoZeze>)";
+} // namespace
+
+class SavedState : public ProcessorTest
+{
+protected:
+    void restore(const juce::MemoryBlock& block)
+    {
+        p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    }
+    float storedReal(RidoZezeProcessor& q, const char* id)
+    {
+        const int i = q.listed.indexOf(q.tree.getParameter(id));
+        const juce::ScopedLock lock(q.abLock);
+        return q.tree.getParameter(id)->convertFrom0to1(q.storedSlot.values[static_cast<size_t>(i)]);
+    }
+};
+
+TEST_F(SavedState, BlockIsMagicLengthOneLineDocumentAndZero)
+{
+    const auto block = state();
+    const auto* bytes = static_cast<const char*>(block.getData());
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(juce::String(bytes, 4), "VC2!");
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8(bytes + 8, static_cast<int>(block.getSize() - 9));
+    EXPECT_TRUE(text.startsWith(R"(<?xml version="1.0" encoding="UTF-8"?> <RidoZeze>)")) << text;
+    EXPECT_FALSE(text.containsAnyOf("\r\n"));
+    EXPECT_TRUE(text.contains(R"(<PARAM id="input" value="5.0"/>)"));
+    EXPECT_TRUE(text.contains(R"(<PARAM id="note" value="4.0"/>)"));
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    ASSERT_EQ(xml->getNumChildElements(), 25);
+    for (auto* q : p.getParameters())
+        EXPECT_NE(
+            xml->getChildByAttribute("id", dynamic_cast<juce::RangedAudioParameter*>(q)->getParameterID()),
+            nullptr);
+    const auto* other = xml->getChildElement(24);
+    EXPECT_EQ(other->getTagName(), "ABOTHER");
+    EXPECT_EQ(other->getAttributeName(0), "slot");
+    EXPECT_EQ(other->getAttributeName(1), "preset");
+    EXPECT_EQ(other->getAttributeName(2), "presetFile");
+    EXPECT_EQ(other->getStringAttribute("slot"), "0");
+    ASSERT_EQ(other->getNumChildElements(), 22);
+    for (int i = 0; i < 22; ++i)
+        EXPECT_EQ(other->getChildElement(i)->getStringAttribute("id"), p.listed[i]->getParameterID());
+    EXPECT_EQ(other->getChildByAttribute("id", "mix")->getStringAttribute("value"), "50.0");
+}
+
+TEST_F(SavedState, RoundTripIntoASecondInstanceRestoresEverything)
+{
+    p.applyFactory(29);
+    set("wetonly", 1.0f);
+    set("splice", 1.0f);
+    p.tree.state.setProperty("mixlock", true, nullptr);
+    p.tree.state.setProperty("uiw", 900, nullptr);
+    p.abSelect(1);
+    p.applyFactory(37);
+    set("echopan", -20.0f);
+    p.saveUserFile(home.getChildFile("Siren Edit.napreset"));
+
+    RidoZezeProcessor q;
+    const auto block = state();
+    q.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+
+    for (int i = 0; i < p.getParameters().size(); ++i)
+        EXPECT_NEAR(q.getParameters()[i]->getValue(), p.getParameters()[i]->getValue(), 1e-6f) << i;
+    for (const auto* property : {"preset", "presetFile", "mixlock", "uiw"})
+        EXPECT_EQ(q.tree.state.getProperty(property).toString(),
+                  p.tree.state.getProperty(property).toString())
+            << property;
+    EXPECT_TRUE(q.mixLock());
+    EXPECT_EQ(q.presetName(), "Siren Edit");
+    EXPECT_EQ(q.activeSlot.load(), 1);
+    {
+        const juce::ScopedLock lock(p.abLock);
+        EXPECT_EQ(q.storedSlot.preset, "Distant Shore");
+        EXPECT_EQ(q.storedSlot.presetFile, "");
+        ASSERT_EQ(q.storedSlot.values.size(), p.storedSlot.values.size());
+        for (size_t i = 0; i < p.storedSlot.values.size(); ++i)
+            EXPECT_NEAR(q.storedSlot.values[i], p.storedSlot.values[i], 1e-6f) << i;
+    }
+    q.abSelect(0);
+    EXPECT_FLOAT_EQ(realValue(q, "revpan"), -30.0f);
+}
+
+TEST_F(SavedState, ProjectFromBeforeTheLaterParametersGetsTheirDefaults)
+{
+    for (const auto* id : {"wowdepth", "mix", "duck", "duckrel", "lowcut", "highcut"})
+        param(id).setValueNotifyingHost(0.9f);
+    p.abSelect(1);
+    restore(wrap(kVersionOneProject));
+
+    const std::pair<const char*, float> expected[] = {
+        {"wowdepth", 100.0f}, {"mix", 50.0f},        {"duck", 0.0f},     {"duckrel", 250.0f},
+        {"lowcut", 20.0f},    {"highcut", 20000.0f}, {"feedback", 6.2f}, {"wetonly", 1.0f}};
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR(real(id), value, value * 1e-5f + 1e-4f) << id;
+    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    EXPECT_EQ(p.activeSlot.load(), 0) << "no slot stored means slot A";
+    EXPECT_TRUE(RidoZezeProcessor::sameStep(p.step(), {p.sound(), p.sound(), 0})) << "and B equal to A";
+}
+
+TEST_F(SavedState, NonFiniteValuesRestoreAsDefaults)
+{
+    for (const auto* text : {"nan", "inf", "-inf", "1e999"})
+    {
+        set("mix", 80.0f);
+        const auto block = state();
+        auto xml = juce::parseXML(juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
+                                                         static_cast<int>(block.getSize() - 9)));
+        xml->getChildByAttribute("id", "mix")->setAttribute("value", text);
+        xml->getChildByName("ABOTHER")->getChildByAttribute("id", "mix")->setAttribute("value", text);
+        xml->createNewChildElement("OTHER")->setAttribute("id", "rate");
+        xml->getChildByName("OTHER")->setAttribute("value", text);
+        restore(wrap(xml->toString()));
+
+        EXPECT_FLOAT_EQ(real("mix"), 50.0f) << text;
+        EXPECT_FLOAT_EQ(real("rate"), 5.0f) << text << ": any child that names a parameter sets it";
+        EXPECT_FLOAT_EQ(storedReal(p, "mix"), 50.0f) << text;
+    }
+}
+
+TEST_F(SavedState, OnlyASlotAttributeReadingOneMakesBActive)
+{
+    const std::pair<const char*, int> cases[] = {{"1", 1}, {"0", 0}, {"2", 0}, {"B", 0}, {"-1", 0}, {"", 0}};
+    for (const auto& [text, slot] : cases)
+    {
+        const auto saved =
+            juce::String(kVersionOneProject)
+                .replace("</RidoZeze>", juce::String("<ABOTHER slot=\"") + text + "\"/></RidoZeze>");
+        restore(wrap(saved));
+        EXPECT_EQ(p.activeSlot.load(), slot) << text;
+        EXPECT_FLOAT_EQ(storedReal(p, "feedback"), 3.0f) << "a slot without values holds the defaults";
+    }
+}
+
+TEST_F(SavedState, RootTagInAnyLetterCaseLoadsAndSavesUnderItsOwnName)
+{
+    restore(wrap(juce::String(kVersionOneProject).replace("RidoZeze", "ridozeze")));
+    EXPECT_FLOAT_EQ(real("feedback"), 6.2f);
+    const auto block = state();
+    EXPECT_TRUE(
+        juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, 60).contains("<RidoZeze"));
+}
+
+TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
+{
+    p.applyFactory(23);
+    p.tree.state.setProperty("uiw", 700, nullptr);
+    turn("rate", 8.0f);
+    const auto before = state();
+    const auto* good = static_cast<const char*>(before.getData());
+
+    auto withLength = [&](juce::uint32 length)
+    {
+        juce::MemoryBlock b(before);
+        static_cast<juce::uint32*>(b.getData())[1] = juce::ByteOrder::swapIfBigEndian(length);
+        return b;
+    };
+    auto badMagic = juce::MemoryBlock(before);
+    static_cast<char*>(badMagic.getData())[0] = 'W';
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        {"five bytes", juce::MemoryBlock(good, 5)},
+        {"header only", juce::MemoryBlock(good, 8)},
+        {"zero length", withLength(0)},
+        {"negative length", withLength(0x80000000u)},
+        {"wrong magic", badMagic},
+        {"truncated", juce::MemoryBlock(good, before.getSize() / 2)},
+        {"wrong root", wrap(juce::String(kVersionOneProject).replace("RidoZeze", "Other"))},
+        {"not XML", raw("hello")},
+        {"entity",
+         raw(R"(<!DOCTYPE RidoZeze [<!ENTITY v "9">]><RidoZeze><PARAM id="rate" value="&v;"/></RidoZeze>)")},
+        {"deep", raw("<RidoZeze>" + juce::String::repeatedString("<a>", 100000) +
+                     juce::String::repeatedString("</a>", 100000) + "</RidoZeze>")},
+    };
+    for (const auto& [what, block] : cases)
+    {
+        restore(block);
+        EXPECT_EQ(state(), before) << what;
+        EXPECT_TRUE(p.canUndo()) << what << ": the history stays";
+    }
+}

@@ -37,8 +37,9 @@ public:
 
     double operator()(double w) const
     {
+        // Written so that a NaN stays a NaN and still reads inside the table.
         const double t = w * (1.0 / kStep);
-        const int i = std::min(static_cast<int>(t), kSize - 1);
+        const int i = t < kSize - 1 ? static_cast<int>(t) : kSize - 1;
         const double f = t - i;
         const double* c = coef[i];
         return c[0] + f * (c[1] + f * (c[2] + f * c[3]));

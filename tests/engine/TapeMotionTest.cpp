@@ -156,6 +156,8 @@ TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)
         EXPECT_NEAR(e->saturate(p.in), p.out, tol) << p.in;
         EXPECT_EQ(e->saturate(-p.in), -e->saturate(p.in)) << p.in;
     }
+    // A NaN (which the input guard keeps out) passes through instead of indexing outside the table.
+    EXPECT_TRUE(std::isnan(e->saturate(std::nan(""))));
     double last = 0.0;
     for (double x = 0.0; x < 2.0; x += 1e-3)
     {

@@ -342,3 +342,67 @@ TEST(EchoPath, StereoInputFeedsTheEchoItsAverageAndEachDryPathItsOwnChannel)
     for (std::size_t n = 0; n < delay - 10; ++n)
         ASSERT_NEAR(right[n], -0.5 * left[n], 1e-12) << n;
 }
+
+TEST(EchoPath, LoopCutsFadeOverTwentyMillisecondsAndGlideToNewCorners)
+{
+    EchoSetup s;
+    s.mode = 0;
+    s.feedback = 0.8;
+    s.lowCutHz = 300.0;
+    auto e = echoEngine(s);
+    const std::vector<double> tone = sine(200.0, 0.2, 1.0);
+    render(*e, tone, samples(0.5));
+    ASSERT_NE(e->loopHighpass.s1, 0.0);
+
+    // Off: a straight fade over 0.02 s, then the filter's state is cleared.
+    e->lowCutWeight.target = 0.0;
+    const std::vector<double> rest(tone.begin() + static_cast<long>(samples(0.5)), tone.end());
+    render(*e, rest, samples(0.01));
+    EXPECT_NEAR(e->lowCutWeight.current, 0.5, 1e-9);
+    EXPECT_NE(e->loopHighpass.s1, 0.0);
+    render(*e, rest, samples(0.01));
+    EXPECT_EQ(e->lowCutWeight.current, 0.0);
+    EXPECT_EQ(e->loopHighpass.s1, 0.0);
+    EXPECT_EQ(e->loopHighpass.s2, 0.0);
+
+    // On again at a new corner: the weight fades in while the corner glides from where it was.
+    e->lowCutHz = 600.0;
+    e->lowCutWeight.target = 1.0;
+    render(*e, rest, 1);
+    EXPECT_GT(e->loopLowCutNow, 300.0);
+    EXPECT_LT(e->loopLowCutNow, 301.0);
+    render(*e, rest, samples(0.3));
+    EXPECT_EQ(e->lowCutWeight.current, 1.0);
+    EXPECT_EQ(e->loopLowCutNow, 600.0);
+}
+
+TEST(EchoPath, AgeChangeCrossfadesTheChainsOver300Ms)
+{
+    EchoSetup s;
+    s.age = 0;
+    auto e = echoEngine(s);
+    e->age = 2;
+    e->filtersDirty = true;
+    render(*e, {}, samples(0.15));
+    EXPECT_NEAR(e->ageWeight[0], 0.5, 1e-9);
+    EXPECT_NEAR(e->ageWeight[2], 0.5, 1e-9);
+    EXPECT_EQ(e->ageWeight[1], 0.0);
+    render(*e, {}, samples(0.15));
+    EXPECT_EQ(e->ageWeight[0], 0.0);
+    EXPECT_EQ(e->ageWeight[2], 1.0);
+    EXPECT_EQ(e->ageRampCount, 0);
+}
+
+TEST(EchoPath, TheDryPathShelvesTheLowestBass)
+{
+    // The dry shelf takes about 5.2 dB off 20 Hz against 1 kHz; 0.1 dB for reading the level as a peak.
+    auto dryLevel = [](double hz)
+    {
+        EchoSetup s;
+        s.mix = 0.0;
+        auto e = echoEngine(s);
+        const std::vector<double> y = render(*e, sine(hz, 0.1, 1.0), samples(1.0));
+        return peakOf(y, samples(0.5), y.size());
+    };
+    EXPECT_NEAR(20.0 * std::log10(dryLevel(20.0) / dryLevel(1000.0)), -5.2, 0.1);
+}

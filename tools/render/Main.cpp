@@ -36,6 +36,11 @@ void listPresets()
         }
         std::cout << (category.isEmpty() ? "" : "  ") << row.name << '\n';
     }
+    const auto files = RidoZezeProcessor::userFiles();
+    if (!files.isEmpty())
+        std::cout << "User\n";
+    for (const auto& file : files)
+        std::cout << "  " << file.getFileNameWithoutExtension() << '\t' << file.getFullPathName() << '\n';
 }
 
 void showProgress(double fraction)

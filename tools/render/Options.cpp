@@ -5,6 +5,9 @@ Puts an audio file through Korvane, block by block as a host would, and writes
 a 32-bit float WAV at the input's sample rate.
 
   --preset NAME          a factory preset by its name (as the preset menu applies it)
+  --preset FILE.napreset a user preset file
+  --state FILE           a saved state (as a host restores it), applied before the preset
+  --save-state FILE      write the state as a host would save it, once every setting is applied
   --set ID=VALUE         one parameter in real units (repeatable, applied in order after the preset)
   --tempo BPM            the tempo the play head reports (default: none)
   --block N              block size, 1 to 65536 (default 512); the last block may be shorter
@@ -12,7 +15,7 @@ a 32-bit float WAV at the input's sample rate.
   --tail SECONDS         silence appended so the echoes ring out (default 2; 0 keeps the length)
   --bypass-from SECONDS  every block that starts at or after that time runs bypassed
   --demo                 ignore INPUT (write - for it) and use a built-in test phrase
-  --list-presets         list the presets and exit
+  --list-presets         list the factory presets, then the user preset files, and exit
   --list-params          list the parameters in the host's order and exit
   --help                 show this help and exit
 
@@ -64,6 +67,13 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
             if (!v)
                 return needs("a preset name");
             options.preset = *v;
+        }
+        else if (arg == "--state" || arg == "--save-state")
+        {
+            const auto v = value();
+            if (!v)
+                return needs("a file");
+            (arg == "--state" ? options.stateFile : options.saveStateFile) = *v;
         }
         else if (arg == "--set")
         {

@@ -11,7 +11,9 @@ struct RenderOptions
 {
     juce::String input;
     juce::String output;
-    juce::String preset;
+    juce::String preset; // a factory preset's name, or a user preset file when it ends in .napreset
+    juce::String stateFile;
+    juce::String saveStateFile;
     std::vector<std::pair<juce::String, float>> settings;
     std::optional<double> tempo;
     int blockSize = 512;

@@ -13,9 +13,59 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() 
     return info;
 }
 
+namespace
+{
+juce::File fromCommandLine(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+std::optional<juce::String> restoreState(RidoZezeProcessor& processor, const juce::String& path)
+{
+    const auto file = fromCommandLine(path);
+    juce::MemoryBlock data;
+    if (!file.existsAsFile() || !file.loadFileAsData(data))
+        return "state " + path + " does not exist or cannot be read";
+    processor.setStateInformation(
+        data.getData(), (int)juce::jmin<size_t>(data.getSize(), (size_t)std::numeric_limits<int>::max()));
+    // Only an accepted state asks for the undo history to be reset.
+    if (!processor.historyResetRequested.load())
+        return "state " + path + " is not a saved state of this plug-in, or it is damaged";
+    return std::nullopt;
+}
+
+std::optional<juce::String> applyUserPreset(RidoZezeProcessor& processor, const juce::String& path)
+{
+    const auto file = fromCommandLine(path);
+    // Cleared first so that a file which does not load cannot pass for one that did.
+    processor.tree.state.setProperty("presetFile", {}, nullptr);
+    processor.applyUserFile(file);
+    if (processor.presetFile() != file)
+        return "preset file " + path + " does not exist or is not a preset of this plug-in";
+    return std::nullopt;
+}
+
+std::optional<juce::String> saveState(RidoZezeProcessor& processor, const juce::String& path)
+{
+    juce::MemoryBlock data;
+    processor.getStateInformation(data);
+    if (!fromCommandLine(path).replaceWithData(data.getData(), data.getSize()))
+        return "state " + path + " cannot be written";
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
 {
-    if (options.preset.isNotEmpty())
+    if (options.stateFile.isNotEmpty())
+        if (auto error = restoreState(processor, options.stateFile))
+            return error;
+    if (options.preset.endsWithIgnoreCase(".napreset"))
+    {
+        if (auto error = applyUserPreset(processor, options.preset))
+            return error;
+    }
+    else if (options.preset.isNotEmpty())
     {
         const auto found = std::find_if(te_presets::kPresets.begin(), te_presets::kPresets.end(),
                                         [&](const auto& row) { return options.preset == row.name; });
@@ -134,6 +184,9 @@ std::optional<juce::String> render(const RenderOptions& options, std::function<v
         return juce::String("the processor refused the channel layout");
     if (auto error = applySettings(processor, options))
         return error;
+    if (options.saveStateFile.isNotEmpty())
+        if (auto error = saveState(processor, options.saveStateFile))
+            return error;
 
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     if (outFile.isDirectory())

@@ -1,0 +1,102 @@
+// The renderer's saved-state and user-preset options, run as a separate process.
+#include "ProcessorFixture.h"
+
+namespace
+{
+std::pair<int, juce::String> run(juce::StringArray args)
+{
+    args.insert(0, KORVANE_RENDER);
+    juce::ChildProcess child;
+    if (!child.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {-1, {}};
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(60000);
+    return {static_cast<int>(child.getExitCode()), output};
+}
+} // namespace
+
+class RendererState : public ProcessorTest
+{
+protected:
+    juce::String path(const char* name) const { return home.getChildFile(name).getFullPathName(); }
+    // Renders the built-in phrase without a tail, with the given options first.
+    std::pair<int, juce::String> renderDemo(juce::StringArray options)
+    {
+        options.addArray({"--demo", "--tail", "0", "-", path("out.wav")});
+        return run(options);
+    }
+    void restore(const juce::String& file)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(juce::File(file).loadFileAsData(data)) << file;
+        p.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    }
+};
+
+TEST_F(RendererState, SavedStateHoldsTheSettingsAndRestoresIntoTheNextRender)
+{
+    auto [code, output] =
+        renderDemo({"--preset", "Dub Spiral", "--set", "rate=8", "--save-state", path("a.state")});
+    ASSERT_EQ(code, 0) << output;
+    restore(path("a.state"));
+    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    EXPECT_FLOAT_EQ(real("rate"), 8.0f);
+    EXPECT_FLOAT_EQ(real("feedback"), 6.2f);
+
+    std::tie(code, output) =
+        renderDemo({"--state", path("a.state"), "--set", "echo=2", "--save-state", path("b.state")});
+    ASSERT_EQ(code, 0) << output;
+    restore(path("b.state"));
+    EXPECT_FLOAT_EQ(real("rate"), 8.0f) << "the restored state is the starting point";
+    EXPECT_FLOAT_EQ(real("echo"), 2.0f);
+}
+
+TEST_F(RendererState, DamagedStateIsAnErrorAndNothingIsRendered)
+{
+    home.getChildFile("bad.state").replaceWithText("VC2! not a state");
+    for (const auto* state : {"bad.state", "missing.state"})
+    {
+        const auto [code, output] = renderDemo({"--state", path(state)});
+        EXPECT_NE(code, 0) << state;
+        EXPECT_TRUE(output.contains(path(state))) << output;
+        EXPECT_FALSE(home.getChildFile("out.wav").exists()) << state;
+    }
+}
+
+TEST_F(RendererState, UserPresetFileIsLoadedAndABadOneIsAnError)
+{
+    set("rate", 2.0f);
+    set("mode", 5.0f);
+    p.saveUserFile(home.getChildFile("Slow Five.napreset"));
+
+    auto [code, output] =
+        renderDemo({"--preset", path("Slow Five.napreset"), "--save-state", path("s.state")});
+    ASSERT_EQ(code, 0) << output;
+    RidoZezeProcessor loaded;
+    juce::MemoryBlock data;
+    ASSERT_TRUE(home.getChildFile("s.state").loadFileAsData(data));
+    loaded.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    EXPECT_EQ(loaded.presetName(), "Slow Five");
+    EXPECT_FLOAT_EQ(realValue(loaded, "rate"), 2.0f);
+    EXPECT_FLOAT_EQ(realValue(loaded, "mode"), 5.0f);
+
+    home.getChildFile("Junk.napreset").replaceWithText("<NorvePreset product=\"Other\"/>");
+    std::tie(code, output) = renderDemo({"--preset", path("Junk.napreset")});
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(output.contains("Junk.napreset")) << output;
+}
+
+TEST_F(RendererState, PresetListEndsWithTheUserFilesInTheirOrder)
+{
+    const auto dir = RidoZezeProcessor::userDir();
+    dir.getChildFile("zeta.napreset").create();
+    dir.getChildFile("Alpha.napreset").create();
+    const auto [code, output] = run({"--list-presets"});
+    ASSERT_EQ(code, 0) << output;
+    const auto lines = juce::StringArray::fromLines(output.trimEnd());
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "User");
+    EXPECT_EQ(lines[lines.size() - 2], "  Alpha\t" + dir.getChildFile("Alpha.napreset").getFullPathName());
+    EXPECT_EQ(lines[lines.size() - 1], "  zeta\t" + dir.getChildFile("zeta.napreset").getFullPathName());
+    EXPECT_TRUE(output.contains("  Echo L / Spring R\nUser\n"));
+}

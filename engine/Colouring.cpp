@@ -61,7 +61,7 @@ double RidoZeze::saturate(double x) const
     const double a = std::min(std::fabs(x), saturationLimit);
     const double xc = std::clamp(x, -saturationLimit, saturationLimit);
     const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
-    return v * kSoftLimit(std::fabs(v) / saturationKnee);
+    return v * kSoftLimit(std::fabs(v) * (1.0 / saturationKnee));
 }
 
 double RidoZeze::colourPlayback(double headSum)

@@ -214,7 +214,8 @@ void RidoZeze::processSample(const double* x, double* y)
     if (std::fabs(speedNow - designSpeed) > 0.002 * designSpeed)
         setLoopLowpass();
 
-    const double inMono = sum * smoothedParam[kInputGain].current / numInputs;
+    // Halving is exact, so this is the division by the number of inputs.
+    const double inMono = sum * smoothedParam[kInputGain].current * (numInputs == 2 ? 0.5 : 1.0);
     advanceTape();
 
     // Record: conditioned input, feedback and hum.

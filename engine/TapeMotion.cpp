@@ -64,10 +64,12 @@ void RidoZeze::advanceTape()
     capstanPhase += step;
     if (capstanPhase > kTwoPi)
         capstanPhase -= kTwoPi;
-    // The step is a few thousandths of a radian: these series are exact to double precision.
+    // The step is a few thousandths of a radian: these series are exact to double precision. Their
+    // constants are reciprocals, so that no division waits on another.
     const double q = step * step;
-    rotate(capstanOsc, 1.0 - q / 2.0 * (1.0 - q / 12.0 * (1.0 - q / 30.0 * (1.0 - q / 56.0))),
-           step * (1.0 - q / 6.0 * (1.0 - q / 20.0 * (1.0 - q / 42.0))));
+    rotate(capstanOsc,
+           1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0)))),
+           step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0)))));
     const double c = capstanOsc[0];
     const double sn = capstanOsc[1];
     // sin(2 phase + 0.9) from the phasor.

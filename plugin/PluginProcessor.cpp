@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/PluginEditor.h"
+
 #include <limits>
 
 RidoZezeProcessor::RidoZezeProcessor()
@@ -71,7 +73,7 @@ juce::AudioProcessorParameter* RidoZezeProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* RidoZezeProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new RidoZezeEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,7 @@
 #include "presets/FactoryPresets.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
+#include "tools/render/Snapshot.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -76,6 +77,8 @@ int main(int argc, char* argv[])
         listPresets();
         return 0;
     }
+    if (options.snapshot.isNotEmpty())
+        return writeSnapshot(options);
     if (const auto error = render(options, isatty(2) ? showProgress : std::function<void(double)>{}))
     {
         std::cerr << "korvane-render: " << *error << '\n';

@@ -16,6 +16,9 @@ a 32-bit float WAV at the input's sample rate.
   --bypass-from SECONDS  every block that starts at or after that time runs bypassed
   --demo                 ignore INPUT (write - for it) and use a built-in test phrase
   --list-presets         list the factory presets, then the user preset files, and exit
+  --snapshot FILE.png    draw the panel, after the preset and the settings, into a PNG file
+                         instead of rendering (INPUT and OUTPUT are then left out)
+  --width W              the snapshot's width in pixels, 3 to 8000 (default 1200; height W / 3)
   --list-params          list the parameters in the host's order and exit
   --help                 show this help and exit
 
@@ -126,6 +129,21 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
                 return needs("a time in seconds, 0 or more");
             options.bypassFrom = *n;
         }
+        else if (arg == "--snapshot")
+        {
+            const auto v = value();
+            if (!v || v->isEmpty() || v->startsWith("--"))
+                return needs("a file name");
+            options.snapshot = *v;
+        }
+        else if (arg == "--width")
+        {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n != std::floor(*n) || *n < 3 || *n > 8000)
+                return needs("a width from 3 to 8000 pixels");
+            options.snapshotWidth = (int)*n;
+        }
         else if (arg.startsWith("--"))
             return "unknown option " + arg;
         else
@@ -134,6 +152,9 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
 
     if (options.help || options.listParams || options.listPresets)
         return std::nullopt;
+    if (options.snapshot.isNotEmpty())
+        return positional.isEmpty() ? std::nullopt
+                                    : std::optional<juce::String>("a snapshot takes no INPUT or OUTPUT");
     if (positional.size() != 2)
         return juce::String("expected INPUT and OUTPUT (see --help)");
     options.input = positional[0];

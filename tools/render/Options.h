@@ -20,6 +20,8 @@ struct RenderOptions
     int outChannels = 0; // 0: as many as the input has
     double tailSeconds = 2.0;
     std::optional<double> bypassFrom;
+    juce::String snapshot; // a PNG file for the panel instead of a render
+    int snapshotWidth = 1200;
     bool demo = false;
     bool listPresets = false;
     bool listParams = false;

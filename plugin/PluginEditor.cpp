@@ -1,0 +1,463 @@
+#include "plugin/PluginEditor.h"
+
+#include "ui/Images.h"
+#include "ui/Palette.h"
+#include "ui/Text.h"
+
+namespace
+{
+// A rectangle on the 1200 × 400 canvas.
+struct Box
+{
+    float x, y, w, h;
+};
+
+juce::Rectangle<int> scaled(const Box& b, float s)
+{
+    return {juce::roundToInt(b.x * s), juce::roundToInt(b.y * s), juce::roundToInt(b.w * s),
+            juce::roundToInt(b.h * s)};
+}
+
+juce::Rectangle<float> textBox(const Box& b, float s)
+{
+    return scaled(b, s).toFloat();
+}
+
+struct KnobStyle
+{
+    float gapAbove, gapBelow, labelSize, valueSize, valueOffset, origin;
+};
+constexpr KnobStyle kBigKnob{-1.0f, -7.0f, 12.0f, 14.0f, 0.0f, 0.0f};
+constexpr KnobStyle kToneKnob{-3.0f, -6.0f, 11.0f, 14.0f, 0.0f, 0.5f};
+constexpr KnobStyle kLowCutKnob{-4.0f, -11.0f, 11.0f, 11.0f, 0.5f, 0.0f};
+constexpr KnobStyle kHighCutKnob{-4.0f, -11.0f, 11.0f, 11.0f, 0.5f, 1.0f};
+constexpr KnobStyle kLevelKnob{-5.0f, -12.0f, 10.5f, 11.0f, 3.0f, 0.5f};
+constexpr KnobStyle kDuckKnob{-5.0f, -12.0f, 10.5f, 11.0f, 3.0f, 0.0f};
+
+struct KnobSpec
+{
+    const char* caption;
+    const char* parameter;
+    Box box;
+    const KnobStyle& style;
+};
+// In the order of RidoZezeEditor::Knobs. RATE is attached by the timer, to `rate` or `note`.
+const std::array<KnobSpec, RidoZezeEditor::numKnobs> kKnobs{{
+    {"RATE", "rate", {67.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"FEEDBACK", "feedback", {250.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"ECHO", "echo", {431.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"REVERB", "reverb", {602.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"BASS", "bass", {781.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
+    {"TREBLE", "treble", {911.2f, 141.0f, 112.0f, 106.0f}, kToneKnob},
+    {"WOW / FLUTTER", "wowdepth", {1045.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
+    {"LOW CUT", "lowcut", {841.6f, 228.0f, 112.0f, 87.0f}, kLowCutKnob},
+    {"HIGH CUT", "highcut", {982.0f, 228.0f, 112.0f, 87.0f}, kHighCutKnob},
+    {"INPUT", "input", {469.8f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
+    {"OUTPUT", "output", {592.2f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
+    {"MIX", "mix", {711.0f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
+    {"DUCK", "duck", {835.8f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
+    {"RELEASE", "duckrel", {951.0f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
+}};
+
+struct FaderSpec
+{
+    const char* caption;
+    const char* parameter;
+    Box box;
+};
+const std::array<FaderSpec, 2> kFaders{{
+    {"ECHO PAN", "echopan", {420.0f, 282.0f, 120.0f, 28.0f}},
+    {"REVERB PAN", "revpan", {607.2f, 282.0f, 120.0f, 28.0f}},
+}};
+// The pan faders' centres, where their printed captions and L / R marks sit.
+constexpr std::array<float, 2> kPanX{800.0f * 0.6f, 1112.0f * 0.6f};
+
+enum class Kind
+{
+    lamp,   // lit by the mode, with a lamp at its left end
+    toggle, // lit while its toggle state is on
+    action  // never lit
+};
+
+struct ButtonSpec
+{
+    const char* text;
+    const juce::Colour& colour;
+    Kind kind;
+    float fontSize;
+    Box box;
+    const char* title; // for the buttons whose caption is a symbol or a value
+};
+// In the order of RidoZezeEditor::Buttons.
+const std::array<ButtonSpec, RidoZezeEditor::numButtons> kButtons{{
+    {"HEAD 1", teui::kLit, Kind::lamp, 12.0f, {52.2f, 49.1754f, 174.0f, 26.3868f}, nullptr},
+    {"HEAD 2", teui::kLit, Kind::lamp, 12.0f, {247.2f, 49.1754f, 144.6f, 26.3868f}, nullptr},
+    {"HEAD 3", teui::kLit, Kind::lamp, 12.0f, {414.0f, 49.1754f, 174.0f, 26.3868f}, nullptr},
+    {"REVERB", teui::kLit, Kind::lamp, 12.0f, {612.0f, 49.1754f, 175.8f, 26.3868f}, nullptr},
+    {"SYNC", teui::kLit, Kind::toggle, 12.5f, {811.8f, 49.1754f, 175.2f, 26.3868f}, nullptr},
+    {"MOVE SPLICE", teui::kText, Kind::action, 12.5f, {1008.6f, 49.1754f, 150.6f, 26.3868f}, nullptr},
+    {"NEW TAPE", teui::kLit, Kind::toggle, 12.5f, {52.2f, 85.7571f, 139.2f, 26.3868f}, nullptr},
+    {"WORN TAPE", teui::kLit, Kind::toggle, 12.5f, {211.8f, 85.7571f, 130.2f, 26.3868f}, nullptr},
+    {"OLD TAPE", teui::kLit, Kind::toggle, 12.5f, {364.2f, 85.7571f, 129.0f, 26.3868f}, nullptr},
+    {"ECHO IN", teui::kLit, Kind::toggle, 12.5f, {515.4f, 85.7571f, 142.2f, 26.3868f}, nullptr},
+    {"WET ONLY", teui::kLit, Kind::toggle, 12.5f, {679.2f, 85.7571f, 130.8f, 26.3868f}, nullptr},
+    {"POWER", teui::kPowerOn, Kind::toggle, 13.0f, {1096.8f, 328.6357f, 58.8f, 29.3853f}, nullptr},
+    {"A", teui::kLit, Kind::toggle, 11.5f, {918.6f, 11.3943f, 42.0f, 27.5862f}, nullptr},
+    {"B", teui::kLit, Kind::toggle, 11.5f, {978.0f, 11.3943f, 43.8f, 27.5862f}, nullptr},
+    {"COPY", teui::kText, Kind::action, 11.5f, {1047.6f, 11.3943f, 46.8f, 27.5862f}, nullptr},
+    {"\xe2\x86\xb6", teui::kText, Kind::action, 20.0f, {1112.4f, 11.3943f, 22.8f, 27.5862f}, "UNDO"},
+    {"\xe2\x86\xb7", teui::kText, Kind::action, 20.0f, {1135.8f, 11.3943f, 22.8f, 27.5862f}, "REDO"},
+    {"100 %", teui::kText, Kind::action, 11.0f, {840.0f, 11.3943f, 61.8f, 27.5862f}, "WINDOW SIZE"},
+}};
+// The switches that toggle themselves and follow their parameter both ways.
+constexpr std::array<std::pair<int, const char*>, 3> kSwitches{{
+    {RidoZezeEditor::syncButton, "sync"},
+    {RidoZezeEditor::echoInButton, "echoin"},
+    {RidoZezeEditor::wetOnlyButton, "wetonly"},
+}};
+
+constexpr Box kModeField{841.2f, 85.7571f, 317.4f, 26.3868f};
+constexpr Box kInputMeter{51.6f, 325.0375f, 354.0f, 20.9895f};
+constexpr Box kOutputMeter{51.6f, 356.2219f, 360.0f, 21.5892f};
+constexpr Box kLockBox{795.8f, 320.4333f, 26.0f, 26.0f};
+
+constexpr std::array<int, 6> kSizes{50, 75, 100, 125, 150, 200};
+
+// Knob artwork measurements, in artwork pixels.
+constexpr float kKnobBody = 537.0f;
+constexpr juce::Point<float> kKnobPivot{303.9f, 310.5f};
+constexpr float kShadowBody = 1123.3f;
+constexpr juce::Point<float> kShadowCentre{497.3f, 489.3f};
+
+juce::String percentText(int percent)
+{
+    return juce::String(percent) + " %";
+}
+} // namespace
+
+RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEditor(p), proc(p)
+{
+    setOpaque(true);
+    setUpKnobs();
+    setUpFaders();
+    setUpButtons();
+    addAndMakeVisible(mixLock);
+    setUpMeters();
+
+    const int stored = proc.tree.state.getProperty("uiw", 0);
+    restoringSize = true;
+    setResizable(true, true);
+    setResizeLimits(600, 200, 2400, 800);
+    getConstrainer()->setFixedAspectRatio(3.0);
+    const int width = stored >= 600 && stored <= 2400 ? stored : kBaseWidth;
+    setSize(width, width / 3);
+    restoringSize = false;
+
+    timerCallback();
+    startTimer(33);
+}
+
+RidoZezeEditor::~RidoZezeEditor()
+{
+    stopTimer();
+    warnText = {};
+    panelImage = {};
+}
+
+void RidoZezeEditor::setUpKnobs()
+{
+    const auto knobArt = teui::artwork("knob_big_png");
+    const auto shadowArt = teui::artwork("knob_shadow_png");
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto& k = knobs[i];
+        const auto& spec = kKnobs[i];
+        k.label = spec.caption;
+        k.setTitle(k.label);
+        k.accent = teui::kAmber;
+        k.knobImage = knobArt;
+        k.imageAngle = 0.0f;
+        k.imageBody = kKnobBody;
+        k.imagePivot = kKnobPivot;
+        k.shadowImage = shadowArt;
+        k.shadowBody = kShadowBody;
+        k.shadowCentre = kShadowCentre;
+        k.gapAbove = spec.style.gapAbove;
+        k.gapBelow = spec.style.gapBelow;
+        k.labelSize = spec.style.labelSize;
+        k.valueSize = spec.style.valueSize;
+        k.valueOffset = spec.style.valueOffset;
+        k.origin = spec.style.origin;
+        addAndMakeVisible(k);
+    }
+    for (size_t i = 1; i < knobs.size(); ++i)
+        attachSlider(i, knobs[i], kKnobs[i].parameter);
+}
+
+void RidoZezeEditor::setUpFaders()
+{
+    for (size_t i = 0; i < faders.size(); ++i)
+    {
+        auto& f = faders[i];
+        f.accent = teui::kAmber;
+        f.setTitle(kFaders[i].caption);
+        f.setPopupDisplayEnabled(true, true, this, 2000);
+        addAndMakeVisible(f);
+    }
+    for (size_t i = 0; i < faders.size(); ++i)
+        attachSlider(numKnobs + i, faders[i], kFaders[i].parameter);
+}
+
+void RidoZezeEditor::setUpButtons()
+{
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        auto& b = buttons[i];
+        const auto& spec = kButtons[i];
+        b.text = juce::CharPointer_UTF8(spec.text);
+        b.colour = spec.colour;
+        b.led = spec.kind == Kind::lamp;
+        b.plain = spec.kind == Kind::action;
+        b.fontSize = spec.fontSize;
+        if (spec.title != nullptr)
+            b.setTitle(spec.title);
+        addAndMakeVisible(b);
+    }
+    buttons[sizeButton].onClick = [this] { showSizeMenu(); };
+
+    for (size_t i = 0; i < kSwitches.size(); ++i)
+    {
+        auto& b = buttons[(size_t)kSwitches[i].first];
+        b.setClickingTogglesState(true);
+        if (auto* p = proc.tree.getParameter(kSwitches[i].second))
+            buttonAttachments[i] = std::make_unique<juce::ButtonParameterAttachment>(*p, b, nullptr);
+    }
+}
+
+void RidoZezeEditor::setUpMeters()
+{
+    for (auto* m : {&inputMeter, &outputMeter})
+    {
+        m->labelWidth = 74.0f;
+        m->clipGap = 18.4f;
+        addAndMakeVisible(*m);
+    }
+    inputMeter.label = "INPUT";
+    inputMeter.rightWidth = 69.0f;
+    outputMeter.label = "OUTPUT";
+    outputMeter.rightWidth = 75.0f;
+    outputMeter.showClip = true;
+}
+
+void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, const juce::String& id)
+{
+    sliderAttachments[slot].reset();
+    if (auto* p = proc.tree.getParameter(id))
+        sliderAttachments[slot] = std::make_unique<juce::SliderParameterAttachment>(*p, slider, nullptr);
+}
+
+float RidoZezeEditor::parameterValue(const char* id) const
+{
+    if (auto* p = proc.tree.getParameter(id))
+        return p->convertFrom0to1(p->getValue());
+    return 0.0f;
+}
+
+void RidoZezeEditor::timerCallback()
+{
+    const int sync = parameterValue("sync") >= 0.5f ? 1 : 0;
+    if (sync != lastSync)
+        showSync(sync == 1);
+
+    const int mode = juce::jlimit(0, 11, juce::roundToInt(parameterValue("mode")));
+    if (mode != lastMode)
+    {
+        lastMode = mode;
+        repaint(modeFieldBounds());
+    }
+}
+
+void RidoZezeEditor::showSync(bool sync)
+{
+    auto& rate = knobs[rateKnob];
+    sliderAttachments[rateKnob].reset();
+    rate.label = sync ? "NOTE" : "RATE";
+    rate.setTitle(rate.label);
+    rate.steps = sync ? 11 : 0;
+    rate.accent = sync ? teui::kTeal : teui::kAmber;
+    attachSlider(rateKnob, rate, sync ? "note" : "rate");
+    rate.repaint();
+    lastSync = sync ? 1 : 0;
+    repaint(modeFieldBounds());
+}
+
+juce::Rectangle<int> RidoZezeEditor::modeFieldBounds() const
+{
+    return scaled(kModeField, uiScale).getIntersection(getLocalBounds());
+}
+
+void RidoZezeEditor::resized()
+{
+    uiScale = (float)getWidth() / (float)kBaseWidth;
+    if (!restoringSize)
+        proc.tree.state.setProperty("uiw", getWidth(), nullptr);
+
+    for (auto& k : knobs)
+        k.scale = uiScale;
+    for (auto& f : faders)
+        f.scale = uiScale;
+    for (auto& b : buttons)
+        b.scale = uiScale;
+    mixLock.scale = uiScale;
+    inputMeter.scale = uiScale;
+    outputMeter.scale = uiScale;
+
+    auto& size = buttons[sizeButton];
+    size.text = percentText(juce::roundToInt(uiScale * 100.0f));
+    size.repaint();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].setBounds(scaled(kKnobs[i].box, uiScale));
+    for (size_t i = 0; i < faders.size(); ++i)
+        faders[i].setBounds(scaled(kFaders[i].box, uiScale));
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i].setBounds(scaled(kButtons[i].box, uiScale));
+    inputMeter.setBounds(scaled(kInputMeter, uiScale));
+    outputMeter.setBounds(scaled(kOutputMeter, uiScale));
+    mixLock.setBounds(scaled(kLockBox, uiScale));
+
+    panelImage = {};
+    repaint();
+}
+
+juce::PopupMenu RidoZezeEditor::sizeMenu() const
+{
+    const int current = juce::roundToInt((float)getWidth() * 100.0f / (float)kBaseWidth);
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < kSizes.size(); ++i)
+        menu.addItem((int)i + 1, percentText(kSizes[i]), true, std::abs(current - kSizes[i]) <= 1);
+    return menu;
+}
+
+void RidoZezeEditor::showSizeMenu()
+{
+    sizeMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&buttons[sizeButton]),
+                             [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
+                             {
+                                 if (safe == nullptr || result <= 0 || result > (int)kSizes.size())
+                                     return;
+                                 safe->chooseSize(kSizes[(size_t)result - 1]);
+                             });
+}
+
+void RidoZezeEditor::chooseSize(int percent)
+{
+    setSize(12 * percent, 4 * percent);
+}
+
+void RidoZezeEditor::paint(juce::Graphics& g)
+{
+    const float ds = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!panelImage.isValid() || ds != panelImageScale || getWidth() != panelImageWidth)
+        renderPanel(ds);
+    g.drawImage(panelImage, getLocalBounds().toFloat());
+    paintModeField(g);
+}
+
+void RidoZezeEditor::renderPanel(float ds)
+{
+    ++panelRenders;
+    const float s = uiScale, w = (float)getWidth(), h = (float)getHeight();
+    const int pixelsW = juce::jmax(1, juce::roundToInt(ds * w));
+    const int pixelsH = juce::jmax(1, juce::roundToInt(ds * h));
+    panelImage = juce::Image(juce::Image::ARGB, pixelsW, pixelsH, true);
+    panelImageScale = ds;
+    panelImageWidth = getWidth();
+
+    juce::Graphics g(panelImage);
+    g.addTransform(juce::AffineTransform::scale(ds));
+    g.fillAll(teui::kBack);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+
+    // Each image is first resized to the pixels it covers, so that it is drawn sharp at any size.
+    const auto drawArt = [&g, ds](const juce::Image& art, juce::Rectangle<float> area)
+    {
+        if (!art.isValid())
+            return;
+        g.drawImage(teui::rescaledSmooth(art, juce::roundToInt(area.getWidth() * ds),
+                                         juce::roundToInt(area.getHeight() * ds)),
+                    area);
+    };
+    drawArt(teui::artwork("panel_bg_jpg"), {0.0f, 0.0f, (float)kBaseWidth * s, (float)kBaseHeight * s});
+
+    const auto nameLogo = teui::artwork("name_logo_png");
+    if (nameLogo.isValid())
+    {
+        const float logoH = 26.3868f,
+                    logoW = logoH * (float)nameLogo.getWidth() / (float)nameLogo.getHeight();
+        drawArt(nameLogo, juce::Rectangle<float>(171.6f - logoW / 2.0f, 12.5937f, logoW, logoH) * s);
+    }
+    const auto makerLogo = teui::artwork("logo_yellow_png");
+    if (makerLogo.isValid())
+    {
+        const float logoW = 103.2f,
+                    logoH = logoW * (float)makerLogo.getHeight() / (float)makerLogo.getWidth();
+        drawArt(makerLogo, juce::Rectangle<float>(66.0f, 286.057f - logoH / 2.0f, logoW, logoH) * s);
+    }
+
+    using J = juce::Justification;
+    const auto heading = teui::fontMedium(15.0f * s).withExtraKerningFactor(0.06f);
+    teui::drawShadowedText(g, "ECHO", textBox({56.4f, 123.5382f, 91.2f, 16.7916f}, s), J::centredLeft,
+                           heading, teui::kText, s);
+    teui::drawShadowedText(g, "TONE", textBox({787.2f, 123.5382f, 94.8f, 16.7916f}, s), J::centredLeft,
+                           heading, teui::kText, s);
+
+    const auto caption = teui::fontMedium(11.5f * s).withExtraKerningFactor(0.08f);
+    const auto mark = teui::fontMedium(11.0f * s);
+    const auto faint = teui::kLabel.withAlpha((juce::uint8)0xCC);
+    constexpr float faintShadow = 0x7A / 255.0f;
+    for (size_t i = 0; i < kPanX.size(); ++i)
+    {
+        const float cx = kPanX[i];
+        teui::drawShadowedText(g, kFaders[i].caption, textBox({cx - 60.0f, 271.0f, 120.0f, 16.0f}, s),
+                               J::centred, caption, teui::kLabel, s);
+        teui::drawShadowedText(g, "L", textBox({cx - 72.0f, 282.0f, 12.0f, 28.0f}, s), J::centred, mark,
+                               faint, s, faintShadow);
+        teui::drawShadowedText(g, "R", textBox({cx + 60.0f, 282.0f, 12.0f, 28.0f}, s), J::centred, mark,
+                               faint, s, faintShadow);
+    }
+    teui::drawShadowedText(g, "on / bypass", textBox({1086.0f, 363.4183f, 80.4f, 26.3868f}, s), J::centred,
+                           teui::font(11.0f * s, false), faint, s, faintShadow);
+}
+
+void RidoZezeEditor::paintModeField(juce::Graphics& g) const
+{
+    using J = juce::Justification;
+    const float s = uiScale;
+    auto field = juce::Rectangle<float>(
+        (float)juce::roundToInt(kModeField.x * s) + 12.0f * s, (float)juce::roundToInt(kModeField.y * s),
+        juce::jmax((float)juce::roundToInt(kModeField.w * s) - 24.0f * s, 0.0f),
+        (float)juce::jmax(juce::roundToInt(kModeField.h * s), 0));
+    if (warnText.isNotEmpty())
+    {
+        teui::drawShadowedText(g, warnText, field, J::centred,
+                               teui::fontMedium(12.5f * s).withExtraKerningFactor(0.04f), teui::kAmberHi, s);
+        return;
+    }
+
+    const auto take = [&field](float width)
+    { return field.removeFromLeft(juce::jmin(field.getWidth(), width)); };
+    teui::drawShadowedText(g, "MODE", take(42.0f * s), J::centredLeft,
+                           teui::fontMedium(11.5f * s).withExtraKerningFactor(0.1f),
+                           teui::kLabel.withAlpha((juce::uint8)0xCC), s, 0x7A / 255.0f);
+    teui::drawShadowedText(g, juce::String(lastMode + 1), take(34.0f * s), J::centredLeft,
+                           teui::fontMedium(21.0f * s), teui::kAmberHi, s);
+    if (lastSync == 1)
+    {
+        const auto tempo = field.removeFromRight(juce::jmin(field.getWidth(), 72.0f * s));
+        teui::drawShadowedText(g, juce::String(lastBpm, 1) + " BPM", tempo, J::centredRight,
+                               teui::fontMedium(11.5f * s), teui::kTealHi, s);
+    }
+    teui::drawShadowedText(g, kModeText[(size_t)juce::jlimit(0, 11, lastMode)], field, J::centredLeft,
+                           teui::fontMedium(12.5f * s).withExtraKerningFactor(0.03f), teui::kText, s);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+#include "tools/render/Options.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+// The editor of `processor` drawn offscreen at the given width (3:1) and display scale.
+juce::Image snapshotOf(RidoZezeProcessor& processor, int width, float displayScale = 1.0f);
+
+// `--snapshot FILE.png`: the panel, as the preset and the settings leave it, written as a PNG.
+// Reports a fault on the error stream; returns the process's exit code.
+int writeSnapshot(const RenderOptions& options);

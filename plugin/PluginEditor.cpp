@@ -1,5 +1,6 @@
 #include "plugin/PluginEditor.h"
 
+#include "resources/KnobArtwork.h"
 #include "ui/Images.h"
 #include "ui/Palette.h"
 #include "ui/Text.h"
@@ -123,12 +124,6 @@ constexpr Box kLockBox{795.8f, 320.4333f, 26.0f, 26.0f};
 
 constexpr std::array<int, 6> kSizes{50, 75, 100, 125, 150, 200};
 
-// Knob artwork measurements, in artwork pixels.
-constexpr float kKnobBody = 537.0f;
-constexpr juce::Point<float> kKnobPivot{303.9f, 310.5f};
-constexpr float kShadowBody = 1123.3f;
-constexpr juce::Point<float> kShadowCentre{497.3f, 489.3f};
-
 juce::String percentText(int percent)
 {
     return juce::String(percent) + " %";
@@ -176,12 +171,12 @@ void RidoZezeEditor::setUpKnobs()
         k.setTitle(k.label);
         k.accent = teui::kAmber;
         k.knobImage = knobArt;
-        k.imageAngle = 0.0f;
-        k.imageBody = kKnobBody;
-        k.imagePivot = kKnobPivot;
+        k.imageAngle = KnobArtwork::kImageAngle;
+        k.imageBody = KnobArtwork::kImageBody;
+        k.imagePivot = {KnobArtwork::kImagePivotX, KnobArtwork::kImagePivotY};
         k.shadowImage = shadowArt;
-        k.shadowBody = kShadowBody;
-        k.shadowCentre = kShadowCentre;
+        k.shadowBody = KnobArtwork::kShadowBody;
+        k.shadowCentre = {KnobArtwork::kShadowCentreX, KnobArtwork::kShadowCentreY};
         k.gapAbove = spec.style.gapAbove;
         k.gapBelow = spec.style.gapBelow;
         k.labelSize = spec.style.labelSize;

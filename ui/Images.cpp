@@ -1,21 +1,14 @@
 #include "ui/Images.h"
 
-#if __has_include("RidoZezeArt.h")
 #include "RidoZezeArt.h"
-#define KORVANE_HAS_ART 1
-#endif
 
 namespace teui
 {
 juce::Image artwork(const char* resourceName)
 {
-#ifdef KORVANE_HAS_ART
     int size = 0;
     if (const char* data = RidoZezeArt::getNamedResource(resourceName, size); data != nullptr && size > 0)
         return juce::ImageCache::getFromMemory(data, size);
-#else
-    juce::ignoreUnused(resourceName);
-#endif
     return {};
 }
 

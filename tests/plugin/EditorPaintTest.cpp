@@ -96,22 +96,26 @@ TEST(EditorPaint, DimmedKnobIsDrawnFainter)
 {
     Panel panel;
     auto& echo = panel.editor->knobs[Editor::echoKnob];
-    ASSERT_GT(echo.getValue(), echo.getMinimum()); // so that the value arc passes 9 o'clock
     const auto& g = echo.geometry();
+    // The value arc at 9 o'clock, lit while ECHO is above a third of its travel.
     const auto onArc =
         (echo.getPosition().toFloat() + g.centre - juce::Point<float>(0.855f * g.r, 0.0f)).toInt();
+    const auto pixelOnArc = [&] { return panel.shot().getPixelAt(onArc.x, onArc.y); };
 
-    const auto normal = panel.shot().getPixelAt(onArc.x, onArc.y);
+    echo.setValue(echo.getMinimum());
+    const auto ground = pixelOnArc();
+    echo.setValue(echo.getMaximum());
+    const auto normal = pixelOnArc();
     echo.dim = true;
-    const auto dimmed = panel.shot().getPixelAt(onArc.x, onArc.y);
+    const auto dimmed = pixelOnArc();
     echo.dim = false;
     panel.editor->faders[0].dim = true; // another widget's fade leaves the knob alone
-    const auto again = panel.shot().getPixelAt(onArc.x, onArc.y);
+    const auto again = pixelOnArc();
 
     EXPECT_TRUE(pixels::orange(normal)) << normal.toDisplayString(false);
-    // The arc at 45 % over its own faint glow lands near half its full strength.
+    // The arc at 45 % over its own faint glow lands near half of its full strength above the ground.
     const float ratio =
-        (float)(dimmed.getRed() - teui::kBack.getRed()) / (float)(normal.getRed() - teui::kBack.getRed());
+        (float)(dimmed.getRed() - ground.getRed()) / (float)(normal.getRed() - ground.getRed());
     EXPECT_GT(ratio, 0.35f);
     EXPECT_LT(ratio, 0.65f);
     EXPECT_EQ(again, normal);

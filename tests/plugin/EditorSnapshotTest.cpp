@@ -45,7 +45,22 @@ TEST(EditorSnapshot, RendererDrawsThePanelAtTheAskedWidth)
     }
 }
 
-TEST(EditorSnapshot, RendererRefusesAMissingFileNameOrAWidthOutOfRange)
+TEST(EditorSnapshot, RendererAppliesTheSettingsBeforeDrawing)
+{
+    const juce::TemporaryFile file(".png");
+    const auto echoIn = [&file](const juce::StringArray& settings)
+    {
+        juce::StringArray options{"--snapshot", file.getFile().getFullPathName()};
+        options.addArray(settings);
+        EXPECT_EQ(render(options), 0);
+        return juce::ImageFileFormat::loadFrom(file.getFile()).getPixelAt(522, 99);
+    };
+    EXPECT_TRUE(pixels::orange(echoIn({})));
+    EXPECT_FALSE(pixels::orange(echoIn({"--set", "echoin=0"})));
+    EXPECT_TRUE(pixels::orange(echoIn({"--set", "echoin=0", "--set", "echoin=1"})));
+}
+
+TEST(EditorSnapshot, RendererRefusesAMissingFileNameOrAWidthOutOfRangeOrBadSettings)
 {
     const juce::TemporaryFile file(".png");
     const auto path = file.getFile().getFullPathName();
@@ -53,5 +68,8 @@ TEST(EditorSnapshot, RendererRefusesAMissingFileNameOrAWidthOutOfRange)
     EXPECT_EQ(render({"--snapshot", "--width", "600"}), 2);
     EXPECT_EQ(render({"--snapshot", path, "--width", "0"}), 2);
     EXPECT_EQ(render({"--snapshot", path, "--width", "wide"}), 2);
+    EXPECT_EQ(render({"--snapshot", path, "in.wav", "out.wav"}), 2);
+    EXPECT_EQ(render({"--snapshot", path, "--set", "nosuch=1"}), 1);
+    EXPECT_EQ(render({"--snapshot", path, "--preset", "No Such Preset"}), 1);
     EXPECT_FALSE(file.getFile().existsAsFile());
 }

@@ -408,3 +408,23 @@ TEST(EchoPath, TheDryPathShelvesTheLowestBass)
     };
     EXPECT_NEAR(20.0 * std::log10(dryLevel(20.0) / dryLevel(1000.0)), -5.2, 0.1);
 }
+
+TEST(EchoPath, AReverbSwitchedOffAndOnAgainStartsFromAnEmptyTank)
+{
+    EchoSetup s;
+    s.mode = 4;
+    auto e = echoEngine(s);
+    // Echo level 0: only the reverb reaches the output (the tape's hum would otherwise play through head 1).
+    e->smoothedParam[RidoZeze::kEchoGain] = {0.0, 0.0};
+    render(*e, sine(300.0, 0.3, 0.5), samples(0.5));
+    e->mode = 0;
+    render(*e, {}, samples(0.31));
+    for (int i = 0; i < 3; ++i)
+        for (float v : e->spring.lineOut[i])
+            ASSERT_EQ(v, 0.0f);
+    // Back on without input: only the tank's 1e-20 offset could sound, where a kept tank would still
+    // ring at about -6 dB of its level 0.3 s ago.
+    e->mode = 4;
+    const std::vector<double> y = render(*e, {}, samples(0.3));
+    EXPECT_LT(peakOf(y, 0, y.size()), 1e-15);
+}

@@ -174,3 +174,34 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         EXPECT_LE(worst, 1e-6 * peak) << "fs " << c.fs << " stages " << c.stages;
     }
 }
+
+TEST(SpringTank, MatchesItsDriveAndDampingOnlyWhereMatchingIsInForce)
+{
+    struct Case
+    {
+        double fs;
+        int matchFlag;
+        bool matched;
+    };
+    const Case cases[] = {{48000.0, 1, false}, {44100.0, 1, true}, {96000.0, 1, true}, {44100.0, 0, false}};
+    for (const Case& c : cases)
+    {
+        Spring s;
+        s.prepare(c.fs, c.matchFlag);
+        Spring direct;
+        direct.prepare(c.fs, 0);
+        EXPECT_EQ(s.matchActive, c.matched) << c.fs;
+        // A match shows as a non-zero second FIR tap and as sections that differ from the direct design.
+        EXPECT_EQ(s.dampFir[1] != 0.0, c.matched) << c.fs;
+        EXPECT_EQ(s.lp1Fir[1] != 0.0, c.matched) << c.fs;
+        EXPECT_EQ(s.lp2Fir[1] != 0.0, c.matched) << c.fs;
+        EXPECT_EQ(s.lp4a.a1 != direct.lp4a.a1, c.matched) << c.fs;
+        EXPECT_EQ(s.lp4b.a1 != direct.lp4b.a1, c.matched) << c.fs;
+        if (!c.matched)
+        {
+            EXPECT_EQ(s.dampFir[0], 1.0);
+            EXPECT_EQ(s.lp1Fir[0], 1.0);
+            EXPECT_EQ(s.lp2Fir[0], 1.0);
+        }
+    }
+}

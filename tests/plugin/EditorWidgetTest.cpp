@@ -1,6 +1,8 @@
 #include "EditorPixels.h"
 #include "plugin/PluginEditor.h"
+#include "ui/Fade.h"
 #include "ui/Knob.h"
+#include "ui/Lock.h"
 #include "ui/Meter.h"
 #include "ui/Palette.h"
 #include "ui/Pill.h"
@@ -112,6 +114,57 @@ TEST(KnobPainting, WithoutArtworkALightPointerShowsTheValue)
     k.imageBody = 64.0f;
     k.imagePivot = {32.0f, 32.0f};
     EXPECT_EQ(lightPixels(upperLeft.getUnion(upperRight)), 0) << "with artwork the image is the pointer";
+}
+
+TEST(KnobPainting, TickMarksFollowTheDetentsUpToSeventeen)
+{
+    teui::Knob k;
+    k.setRange(0.0, 1.0);
+    k.scale = 3.0f; // large ticks, so that anti-aliasing weighs little
+    k.setSize(396, 396);
+    k.accent = teui::kAmber;
+    const auto tickPixels = [&k](int steps)
+    {
+        k.steps = steps;
+        // The thin ticks are mostly anti-aliased edge, so partly covered pixels count too.
+        return pixels::count(shot(k), k.getLocalBounds(),
+                             [](juce::Colour c)
+                             { return c.getAlpha() > 60 && pixels::amber(c.withAlpha((juce::uint8)255)); });
+    };
+    const int continuous = tickPixels(0);
+    ASSERT_GT(continuous, 300);
+    EXPECT_EQ(tickPixels(11), continuous) << "NOTE's 11 detents sit where the continuous ticks do";
+    // Ticks at other angles cover slightly different pixel counts; about 10 % of each ratio absorbs that.
+    EXPECT_NEAR((float)tickPixels(5) / (float)continuous, 5.0f / 11.0f, 0.05f);
+    EXPECT_NEAR((float)tickPixels(17) / (float)continuous, 17.0f / 11.0f, 0.15f);
+    EXPECT_NEAR((float)tickPixels(18) / (float)continuous, 9.0f / 11.0f, 0.08f);
+}
+
+TEST(WidgetFade, DisabledParentFadesMoreThanDimming)
+{
+    juce::Component parent;
+    teui::Knob k;
+    parent.addAndMakeVisible(k);
+    EXPECT_FLOAT_EQ(teui::fadeFactor(k, false), 1.0f);
+    EXPECT_FLOAT_EQ(teui::fadeFactor(k, true), 0.45f);
+    parent.setEnabled(false);
+    EXPECT_FLOAT_EQ(teui::fadeFactor(k, false), 0.4f);
+    EXPECT_FLOAT_EQ(teui::fadeFactor(k, true), 0.4f);
+}
+
+TEST(LockPainting, LockedPadlockIsAmberAndClosed)
+{
+    teui::Lock lock;
+    lock.setSize(26, 26);
+    const auto amber = [&lock] { return pixels::count(shot(lock), lock.getLocalBounds(), pixels::amber); };
+    const auto rightOfShackle = [&lock] {
+        return pixels::count(shot(lock), {18, 0, 8, 12}, [](juce::Colour c) { return c.getAlpha() > 100; });
+    };
+    EXPECT_EQ(amber(), 0);
+    EXPECT_GT(rightOfShackle(), 0) << "the open shackle slides right";
+    lock.setToggleState(true, juce::dontSendNotification);
+    EXPECT_GT(amber(), 40);
+    EXPECT_EQ(rightOfShackle(), 0);
 }
 
 TEST(MeterSegments, ColoursRunGreenAmberRedOverTheEditorsRange)

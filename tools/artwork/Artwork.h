@@ -48,7 +48,7 @@ inline uint8_t toByte(float v)
 // draws the same glyphs.
 struct Fonts
 {
-    juce::Typeface::Ptr sans, sansBold, condensedBold, condensedBoldOblique;
+    juce::Typeface::Ptr sansBold, condensedBold, condensedBoldOblique;
 
     static Fonts load(const juce::File& folder);
     static juce::Font make(const juce::Typeface::Ptr& face, float height, float kerning = 0.0f)

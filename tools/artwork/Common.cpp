@@ -21,8 +21,7 @@ juce::Typeface::Ptr loadFace(const juce::File& folder, const char* fileName)
 
 Fonts Fonts::load(const juce::File& folder)
 {
-    return {loadFace(folder, "DejaVuSans.ttf"), loadFace(folder, "DejaVuSans-Bold.ttf"),
-            loadFace(folder, "DejaVuSansCondensed-Bold.ttf"),
+    return {loadFace(folder, "DejaVuSans-Bold.ttf"), loadFace(folder, "DejaVuSansCondensed-Bold.ttf"),
             loadFace(folder, "DejaVuSansCondensed-BoldOblique.ttf")};
 }
 

@@ -10,7 +10,7 @@ namespace
 // everything below is drawn in canvas units.
 constexpr int kWidth = 2000, kHeight = 667;
 constexpr float kScaleX = kWidth / 1200.0f, kScaleY = kHeight / 400.0f;
-constexpr float kHeaderBottom = 44.5f;
+constexpr float kHeaderBottom = 43.8f;
 
 using Box = juce::Rectangle<float>;
 

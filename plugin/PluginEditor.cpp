@@ -374,14 +374,14 @@ void RidoZezeEditor::renderPanel(float ds)
     g.fillAll(teui::kBack);
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
-    // Each image is first resized to the pixels it covers, so that it is drawn sharp at any size.
+    // Each image is first resized to the whole pixels it covers, so that it is drawn 1:1 and sharp at any
+    // size.
     const auto drawArt = [&g, ds](const juce::Image& art, juce::Rectangle<float> area)
     {
         if (!art.isValid())
             return;
-        g.drawImage(teui::rescaledSmooth(art, juce::roundToInt(area.getWidth() * ds),
-                                         juce::roundToInt(area.getHeight() * ds)),
-                    area);
+        const auto pixels = (area * ds).toNearestInt();
+        g.drawImage(teui::rescaledSmooth(art, pixels.getWidth(), pixels.getHeight()), pixels.toFloat() / ds);
     };
     drawArt(teui::artwork("panel_bg_jpg"), {0.0f, 0.0f, (float)kBaseWidth * s, (float)kBaseHeight * s});
 

@@ -213,7 +213,7 @@ void meterBridge(juce::Graphics& g, const Fonts& fonts)
     const float segment = (kMeterBar - 46.0f) / 24.0f;
     const float pitch = segment + 2.0f;
     const float top = in.getCentreY() + 9.0f, bottom = out.getCentreY() - 9.0f;
-    const auto font = Fonts::make(fonts.condensedBold, 7.6f, 0.02f);
+    const auto font = Fonts::make(fonts.condensedBold, 8.4f, 0.02f);
     for (int db : {-48, -36, -24, -18, -12, -6, 0})
     {
         const int edge = (db + 48) / 2; // segments below this level
@@ -239,7 +239,7 @@ void meterBridge(juce::Graphics& g, const Fonts& fonts)
 
 void legend(juce::Graphics& g, const Fonts& fonts)
 {
-    const auto font = Fonts::make(fonts.condensedBold, 8.2f, 0.07f);
+    const auto font = Fonts::make(fonts.condensedBold, 9.2f, 0.04f);
     g.setFont(font);
     const Box area(258.0f, 12.5f, 116.0f, 26.0f);
     g.setColour(juce::Colour(0xFFEFC000).withAlpha(0.85f));

@@ -35,7 +35,7 @@ constexpr KnobStyle kHighCutKnob{-4.0f, -11.0f, 11.0f, 11.0f, 0.5f, 1.0f};
 constexpr KnobStyle kLevelKnob{-5.0f, -12.0f, 10.5f, 11.0f, 3.0f, 0.5f};
 constexpr KnobStyle kDuckKnob{-5.0f, -12.0f, 10.5f, 11.0f, 3.0f, 0.0f};
 
-struct KnobSpec
+struct KnobRow
 {
     const char* caption;
     const char* parameter;
@@ -43,7 +43,7 @@ struct KnobSpec
     const KnobStyle& style;
 };
 // In the order of RidoZezeEditor::Knobs. RATE is attached by the timer, to `rate` or `note`.
-const std::array<KnobSpec, RidoZezeEditor::numKnobs> kKnobs{{
+const std::array<KnobRow, RidoZezeEditor::numKnobs> kKnobs{{
     {"RATE", "rate", {67.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
     {"FEEDBACK", "feedback", {250.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
     {"ECHO", "echo", {431.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
@@ -60,13 +60,13 @@ const std::array<KnobSpec, RidoZezeEditor::numKnobs> kKnobs{{
     {"RELEASE", "duckrel", {951.0f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
 }};
 
-struct FaderSpec
+struct FaderRow
 {
     const char* caption;
     const char* parameter;
     Box box;
 };
-const std::array<FaderSpec, 2> kFaders{{
+const std::array<FaderRow, 2> kFaders{{
     {"ECHO PAN", "echopan", {420.0f, 282.0f, 120.0f, 28.0f}},
     {"REVERB PAN", "revpan", {607.2f, 282.0f, 120.0f, 28.0f}},
 }};
@@ -80,7 +80,7 @@ enum class Kind
     action  // never lit
 };
 
-struct ButtonSpec
+struct ButtonRow
 {
     const char* text;
     const juce::Colour& colour;
@@ -90,7 +90,7 @@ struct ButtonSpec
     const char* title; // for the buttons whose caption is a symbol or a value
 };
 // In the order of RidoZezeEditor::Buttons.
-const std::array<ButtonSpec, RidoZezeEditor::numButtons> kButtons{{
+const std::array<ButtonRow, RidoZezeEditor::numButtons> kButtons{{
     {"HEAD 1", teui::kLit, Kind::lamp, 12.0f, {52.2f, 49.1754f, 174.0f, 26.3868f}, nullptr},
     {"HEAD 2", teui::kLit, Kind::lamp, 12.0f, {247.2f, 49.1754f, 144.6f, 26.3868f}, nullptr},
     {"HEAD 3", teui::kLit, Kind::lamp, 12.0f, {414.0f, 49.1754f, 174.0f, 26.3868f}, nullptr},
@@ -166,8 +166,8 @@ void RidoZezeEditor::setUpKnobs()
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         auto& k = knobs[i];
-        const auto& spec = kKnobs[i];
-        k.label = spec.caption;
+        const auto& row = kKnobs[i];
+        k.label = row.caption;
         k.setTitle(k.label);
         k.accent = teui::kAmber;
         k.knobImage = knobArt;
@@ -177,12 +177,12 @@ void RidoZezeEditor::setUpKnobs()
         k.shadowImage = shadowArt;
         k.shadowBody = KnobArtwork::kShadowBody;
         k.shadowCentre = {KnobArtwork::kShadowCentreX, KnobArtwork::kShadowCentreY};
-        k.gapAbove = spec.style.gapAbove;
-        k.gapBelow = spec.style.gapBelow;
-        k.labelSize = spec.style.labelSize;
-        k.valueSize = spec.style.valueSize;
-        k.valueOffset = spec.style.valueOffset;
-        k.origin = spec.style.origin;
+        k.gapAbove = row.style.gapAbove;
+        k.gapBelow = row.style.gapBelow;
+        k.labelSize = row.style.labelSize;
+        k.valueSize = row.style.valueSize;
+        k.valueOffset = row.style.valueOffset;
+        k.origin = row.style.origin;
         addAndMakeVisible(k);
     }
     for (size_t i = 1; i < knobs.size(); ++i)
@@ -208,14 +208,14 @@ void RidoZezeEditor::setUpButtons()
     for (size_t i = 0; i < buttons.size(); ++i)
     {
         auto& b = buttons[i];
-        const auto& spec = kButtons[i];
-        b.text = juce::CharPointer_UTF8(spec.text);
-        b.colour = spec.colour;
-        b.led = spec.kind == Kind::lamp;
-        b.plain = spec.kind == Kind::action;
-        b.fontSize = spec.fontSize;
-        if (spec.title != nullptr)
-            b.setTitle(spec.title);
+        const auto& row = kButtons[i];
+        b.text = juce::CharPointer_UTF8(row.text);
+        b.colour = row.colour;
+        b.led = row.kind == Kind::lamp;
+        b.plain = row.kind == Kind::action;
+        b.fontSize = row.fontSize;
+        if (row.title != nullptr)
+            b.setTitle(row.title);
         addAndMakeVisible(b);
     }
     buttons[sizeButton].onClick = [this] { showSizeMenu(); };

@@ -44,6 +44,10 @@ inline uint8_t toByte(float v)
     return static_cast<uint8_t>(juce::jlimit(0, 255, juce::roundToInt(v)));
 }
 
+// Colours of the editor's palette that the artwork prints in, so printed and live captions match.
+const juce::Colour kLabel{0xFFDFE6EE};
+const juce::Colour kAmber{0xFFEFC000};
+
 // The typefaces come from font files rather than the system's font matching, so every machine
 // draws the same glyphs.
 struct Fonts

@@ -53,7 +53,7 @@ juce::Image paintMakerLogo(const Fonts& fonts)
     constexpr int w = 727, h = 253;
     juce::Image image(juce::Image::ARGB, w, h, true);
     juce::Graphics g(image);
-    g.setColour(juce::Colour(0xFFEFC000));
+    g.setColour(kAmber);
 
     // The mark: a tape reel whose hub has three windows, one for each playback head.
     const juce::Point<float> centre(118.0f, h / 2.0f);

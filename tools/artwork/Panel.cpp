@@ -14,6 +14,7 @@ constexpr float kHeaderBottom = 43.8f;
 
 using Box = juce::Rectangle<float>;
 
+// The editor's 18 buttons in its order; undo and redo sit side by side in one cut-out.
 const std::array<Box, 18> kButtons{{
     {52.2f, 49.1754f, 174.0f, 26.3868f},
     {247.2f, 49.1754f, 144.6f, 26.3868f},
@@ -84,9 +85,10 @@ Dial dialOf(const Knob& k)
     return {{k.box.getCentreX(), k.box.getY() + t + d / 2.0f}, d / 2.0f - 0.5f};
 }
 
-juce::Colour grey(float level, float alpha = 1.0f)
+// The panel's greys lean slightly blue, like the editor's ground.
+juce::Colour grey(float level)
 {
-    return juce::Colour(toByte(level * 0.96f), toByte(level), toByte(level * 1.1f + 1.0f)).withAlpha(alpha);
+    return juce::Colour(toByte(level * 0.96f), toByte(level), toByte(level * 1.1f + 1.0f));
 }
 
 // The face: a fine-grained powder coat, a touch lighter at the top where the light falls, with
@@ -159,7 +161,7 @@ void rule(juce::Graphics& g, float x0, float x1, float y)
 {
     g.setColour(juce::Colours::black.withAlpha(0.55f));
     g.fillRect(Box(x0, y - 0.4f, x1 - x0, 0.9f));
-    g.setColour(juce::Colour(0xFFDFE6EE).withAlpha(0.16f));
+    g.setColour(kLabel.withAlpha(0.16f));
     g.fillRect(Box(x0, y + 0.5f, x1 - x0, 0.6f));
 }
 
@@ -216,12 +218,13 @@ void meterBridge(juce::Graphics& g, const Fonts& fonts)
     const auto font = Fonts::make(fonts.condensedBold, 8.4f, 0.02f);
     for (int db : {-48, -36, -24, -18, -12, -6, 0})
     {
-        const int edge = (db + 48) / 2; // segments below this level
+        // Between two segments, or at the bar's end for the scale's ends.
+        const int edge = (db + 48) / 2;
         const float x = edge == 0 ? x0 : edge == 24 ? x0 + 23 * pitch + segment : x0 + edge * pitch - 1.0f;
-        g.setColour(juce::Colour(0xFFDFE6EE).withAlpha(0.5f));
+        g.setColour(kLabel.withAlpha(0.5f));
         g.fillRect(Box(x - 0.35f, top, 0.7f, 1.6f));
         g.fillRect(Box(x - 0.35f, bottom - 1.6f, 0.7f, 1.6f));
-        g.setColour(juce::Colour(0xFFDFE6EE).withAlpha(0.72f));
+        g.setColour(kLabel.withAlpha(0.72f));
         g.setFont(font);
         g.drawText(juce::String(std::abs(db)), Box(x - 10.0f, top + 1.2f, 20.0f, bottom - top - 2.4f),
                    juce::Justification::centred, false);
@@ -242,9 +245,9 @@ void legend(juce::Graphics& g, const Fonts& fonts)
     const auto font = Fonts::make(fonts.condensedBold, 9.2f, 0.04f);
     g.setFont(font);
     const Box area(258.0f, 12.5f, 116.0f, 26.0f);
-    g.setColour(juce::Colour(0xFFEFC000).withAlpha(0.85f));
+    g.setColour(kAmber.withAlpha(0.85f));
     g.drawText("THREE-HEAD TAPE ECHO", area.withHeight(13.0f), juce::Justification::centredLeft, false);
-    g.setColour(juce::Colour(0xFFDFE6EE).withAlpha(0.6f));
+    g.setColour(kLabel.withAlpha(0.6f));
     g.drawText("WITH SPRING REVERB", area.withTrimmedTop(13.0f), juce::Justification::centredLeft, false);
 }
 } // namespace
@@ -307,6 +310,10 @@ juce::Image paintPanel(const Fonts& fonts)
 
     const auto lock = Box(24.0f, 24.0f).withCentre(kLock.getCentre());
     recess(g, lock, 12.0f, 0.8f);
+    g.setFont(Fonts::make(fonts.condensedBold, 7.4f, 0.12f));
+    g.setColour(kLabel.withAlpha(0.55f));
+    g.drawText("LOCK", Box(lock.getX() - 6.0f, lock.getBottom() + 1.5f, lock.getWidth() + 12.0f, 8.0f),
+               juce::Justification::centred, false);
     return image;
 }
 } // namespace art

@@ -1,4 +1,5 @@
 #include "RidoZezeArt.h"
+#include "plugin/PluginEditor.h"
 #include "resources/KnobArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -51,6 +53,52 @@ juce::Rectangle<float> boxOver(const juce::Image& image, int threshold)
             }
     return juce::Rectangle<float>::leftTopRightBottom(static_cast<float>(left), static_cast<float>(top),
                                                       right + 1.0f, bottom + 1.0f);
+}
+
+// The panel's grey level at the canvas points of `area` that `keep` accepts, sampled every half
+// unit of the 1200 x 400 canvas the editor stretches the panel over.
+std::vector<float> levels(const juce::Image& panel, juce::Rectangle<float> area,
+                          const std::function<bool(juce::Point<float>)>& keep = {})
+{
+    const float sx = panel.getWidth() / 1200.0f, sy = panel.getHeight() / 400.0f;
+    std::vector<float> out;
+    for (float y = area.getY(); y < area.getBottom(); y += 0.5f)
+        for (float x = area.getX(); x < area.getRight(); x += 0.5f)
+            if (!keep || keep({x, y}))
+            {
+                const auto c = panel.getPixelAt(static_cast<int>(x * sx), static_cast<int>(y * sy));
+                out.push_back((c.getRed() + c.getGreen() + c.getBlue()) / 3.0f);
+            }
+    return out;
+}
+
+// The share of the area printed as the dark inside of a cut-out; the face around is far lighter.
+double darkShare(const juce::Image& panel, juce::Rectangle<float> area)
+{
+    const auto v = levels(panel, area);
+    return v.empty()
+               ? 0.0
+               : std::count_if(v.begin(), v.end(), [](float l) { return l < 18.0f; }) / double(v.size());
+}
+
+// The mean level over the ring from `from` to `to` around `centre`, within the quarter of it
+// that faces the direction `quarter` × 90 degrees clockwise from 12 o'clock.
+float meanLevel(const juce::Image& panel, juce::Point<float> centre, float from, float to, int quarter)
+{
+    const auto v =
+        levels(panel, juce::Rectangle<float>(2 * to, 2 * to).withCentre(centre),
+               [&](juce::Point<float> q)
+               {
+                   const float d = q.getDistanceFrom(centre);
+                   const float angle = centre.getAngleToPoint(q);
+                   const float off = std::remainder(angle - quarter * juce::MathConstants<float>::halfPi,
+                                                    juce::MathConstants<float>::twoPi);
+                   return d >= from && d < to && std::abs(off) < juce::MathConstants<float>::pi / 4;
+               });
+    float sum = 0;
+    for (float l : v)
+        sum += l;
+    return v.empty() ? 0.0f : sum / static_cast<float>(v.size());
 }
 } // namespace
 
@@ -172,4 +220,41 @@ TEST(Artwork, shadowConstantsMatchTheHalfDarkDiscAndFadeOutBeforeTheEdges)
                 KnobArtwork::kShadowCentreX, 1.0f);
     EXPECT_NEAR(disc.getCentreY() - KnobArtwork::kShadowDropY * KnobArtwork::kShadowBody,
                 KnobArtwork::kShadowCentreY, 1.0f);
+}
+
+TEST(Artwork, everyControlOfTheEditorSitsOnItsPrintedPlace)
+{
+    const auto panel = load("panel_bg_jpg");
+    ASSERT_TRUE(panel.isValid());
+    RidoZezeProcessor p;
+    std::unique_ptr<RidoZezeEditor> e(static_cast<RidoZezeEditor*>(p.createEditor()));
+    e->setSize(1200, 400);
+    auto place = [&e](juce::Component& c) { return e->getLocalArea(&c, c.getLocalBounds()).toFloat(); };
+
+    // A button's cut-out reaches 2 units beyond it on every side.
+    for (auto& b : e->buttons)
+        EXPECT_GT(darkShare(panel, place(b).expanded(1.0f)), 0.98) << b.getButtonText();
+    for (auto* m : {&e->inputMeter, &e->outputMeter})
+    {
+        // The bar and its caption; the CLIP lamp right of the bar has a light bezel.
+        const auto bar = place(*m).withWidth(74.0f + 211.0f).reduced(2.5f);
+        EXPECT_GT(darkShare(panel, bar), 0.99) << m->label;
+    }
+    for (auto& f : e->faders)
+        EXPECT_GT(darkShare(panel, place(f).reduced(10.0f, 0.0f).withSizeKeepingCentre(100.0f, 8.0f)), 0.99);
+    EXPECT_GT(darkShare(panel, place(e->mixLock).withSizeKeepingCentre(14.0f, 14.0f)), 0.99);
+    // The mode field's lower half: its upper half carries the glass's reflection.
+    const auto mode = e->modeFieldBounds().toFloat().reduced(2.5f);
+    EXPECT_GT(darkShare(panel, mode.withTrimmedTop(mode.getHeight() / 2.0f)), 0.99);
+
+    // Each dial's scale lies on a dish printed a little darker than the face beyond it, all round.
+    for (auto& k : e->knobs)
+    {
+        const auto& geo = k.geometry();
+        const auto centre = place(k).getTopLeft() + geo.centre;
+        for (int quarter = 0; quarter < 4; ++quarter)
+            EXPECT_LT(meanLevel(panel, centre, geo.r, geo.r + 2.0f, quarter) + 3.0f,
+                      meanLevel(panel, centre, geo.r + 4.5f, geo.r + 7.0f, quarter))
+                << k.label << ", quarter " << quarter;
+    }
 }

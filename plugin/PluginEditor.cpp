@@ -2,6 +2,7 @@
 
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"
+#include "ui/ModeRules.h"
 #include "ui/Palette.h"
 #include "ui/Text.h"
 
@@ -117,6 +118,7 @@ constexpr std::array<std::pair<int, const char*>, 3> kSwitches{{
     {RidoZezeEditor::wetOnlyButton, "wetonly"},
 }};
 
+constexpr Box kPresetBox{379.2f, 9.5952f, 441.6f, 31.1844f};
 constexpr Box kModeField{841.2f, 85.7571f, 317.4f, 26.3868f};
 constexpr Box kInputMeter{51.6f, 325.0375f, 354.0f, 20.9895f};
 constexpr Box kOutputMeter{51.6f, 356.2219f, 360.0f, 21.5892f};
@@ -138,6 +140,8 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     setUpButtons();
     addAndMakeVisible(mixLock);
     setUpMeters();
+    addAndMakeVisible(presetBox);
+    wireControls();
 
     const int stored = proc.tree.state.getProperty("uiw", 0);
     restoringSize = true;
@@ -157,6 +161,7 @@ RidoZezeEditor::~RidoZezeEditor()
     stopTimer();
     warnText = {};
     panelImage = {};
+    fileChooser.reset();
 }
 
 void RidoZezeEditor::setUpKnobs()
@@ -258,20 +263,6 @@ float RidoZezeEditor::parameterValue(const char* id) const
     return 0.0f;
 }
 
-void RidoZezeEditor::timerCallback()
-{
-    const int sync = parameterValue("sync") >= 0.5f ? 1 : 0;
-    if (sync != lastSync)
-        showSync(sync == 1);
-
-    const int mode = juce::jlimit(0, 11, juce::roundToInt(parameterValue("mode")));
-    if (mode != lastMode)
-    {
-        lastMode = mode;
-        repaint(modeFieldBounds());
-    }
-}
-
 void RidoZezeEditor::showSync(bool sync)
 {
     auto& rate = knobs[rateKnob];
@@ -284,6 +275,15 @@ void RidoZezeEditor::showSync(bool sync)
     rate.repaint();
     lastSync = sync ? 1 : 0;
     repaint(modeFieldBounds());
+}
+
+juce::Rectangle<float> RidoZezeEditor::logoBounds() const
+{
+    const auto logo = teui::artwork("logo_yellow_png");
+    if (!logo.isValid())
+        return {};
+    const float logoW = 103.2f, logoH = logoW * (float)logo.getHeight() / (float)logo.getWidth();
+    return juce::Rectangle<float>(66.0f, 286.057f - logoH / 2.0f, logoW, logoH) * uiScale;
 }
 
 juce::Rectangle<int> RidoZezeEditor::modeFieldBounds() const
@@ -306,6 +306,7 @@ void RidoZezeEditor::resized()
     mixLock.scale = uiScale;
     inputMeter.scale = uiScale;
     outputMeter.scale = uiScale;
+    presetBox.scale = uiScale;
 
     auto& size = buttons[sizeButton];
     size.text = percentText(juce::roundToInt(uiScale * 100.0f));
@@ -320,6 +321,7 @@ void RidoZezeEditor::resized()
     inputMeter.setBounds(scaled(kInputMeter, uiScale));
     outputMeter.setBounds(scaled(kOutputMeter, uiScale));
     mixLock.setBounds(scaled(kLockBox, uiScale));
+    presetBox.setBounds(scaled(kPresetBox, uiScale));
 
     panelImage = {};
     repaint();
@@ -392,13 +394,7 @@ void RidoZezeEditor::renderPanel(float ds)
                     logoW = logoH * (float)nameLogo.getWidth() / (float)nameLogo.getHeight();
         drawArt(nameLogo, juce::Rectangle<float>(171.6f - logoW / 2.0f, 12.5937f, logoW, logoH) * s);
     }
-    const auto makerLogo = teui::artwork("logo_yellow_png");
-    if (makerLogo.isValid())
-    {
-        const float logoW = 103.2f,
-                    logoH = logoW * (float)makerLogo.getHeight() / (float)makerLogo.getWidth();
-        drawArt(makerLogo, juce::Rectangle<float>(66.0f, 286.057f - logoH / 2.0f, logoW, logoH) * s);
-    }
+    drawArt(teui::artwork("logo_yellow_png"), logoBounds());
 
     using J = juce::Justification;
     const auto heading = teui::fontMedium(15.0f * s).withExtraKerningFactor(0.06f);
@@ -453,6 +449,6 @@ void RidoZezeEditor::paintModeField(juce::Graphics& g) const
         teui::drawShadowedText(g, juce::String(lastBpm, 1) + " BPM", tempo, J::centredRight,
                                teui::fontMedium(11.5f * s), teui::kTealHi, s);
     }
-    teui::drawShadowedText(g, kModeText[(size_t)juce::jlimit(0, 11, lastMode)], field, J::centredLeft,
+    teui::drawShadowedText(g, teui::kModeText[(size_t)juce::jlimit(0, 11, lastMode)], field, J::centredLeft,
                            teui::fontMedium(12.5f * s).withExtraKerningFactor(0.03f), teui::kText, s);
 }

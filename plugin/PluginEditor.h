@@ -1,15 +1,18 @@
 #pragma once
 
+#include "plugin/PanelRefresh.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Fader.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"
 #include "ui/Meter.h"
 #include "ui/Pill.h"
+#include "ui/PresetBox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // The front panel. Laid out on a 1200 × 400 canvas and scaled as a whole at a fixed 3:1
@@ -60,18 +63,6 @@ public:
 
     static constexpr int kBaseWidth = 1200;
     static constexpr int kBaseHeight = 400;
-    static constexpr std::array<const char*, 12> kModeText{"HEAD 1",
-                                                           "HEAD 2",
-                                                           "HEAD 3",
-                                                           "HEADS 2+3",
-                                                           "HEAD 1 + REVERB",
-                                                           "HEAD 2 + REVERB",
-                                                           "HEAD 3 + REVERB",
-                                                           "HEADS 1+2 + REVERB",
-                                                           "HEADS 2+3 + REVERB",
-                                                           "HEADS 1+3 + REVERB",
-                                                           "ALL HEADS + REVERB",
-                                                           "REVERB ONLY"};
 
     explicit RidoZezeEditor(RidoZezeProcessor& p);
     ~RidoZezeEditor() override;
@@ -79,6 +70,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
 
     void showSizeMenu();
     // The size menu's items, the current size ticked.
@@ -88,6 +82,37 @@ public:
 
     // The mode field's rectangle on the window.
     juce::Rectangle<int> modeFieldBounds() const;
+    // The maker's logo, as drawn; also the link's hotspot.
+    juce::Rectangle<float> logoBounds() const;
+    bool onLogo(juce::Point<float> point) const;
+
+    // One timer tick at the time `now` (ms): the panel catches up with the processor.
+    void refresh(double now);
+    // A click on HEAD 1 to 3 (0 to 2) or REVERB (3): a mode the selector has, or a warning.
+    void clickHead(int button);
+    void showModeMenu();
+    void showPresetMenu();
+    void askSave();
+    void askLoad();
+    // What the load dialog's answer does: only an existing file is loaded.
+    void loadChosen(const juce::File& file);
+
+    // The page the maker's logo opens.
+    static constexpr const char* kLogoLink = "https://korvane.invalid/";
+    static constexpr double kWarningMs = 2800.0;
+    static constexpr double kClipMs = 1500.0;
+
+    // What the editor asks of the world around it: the time, popup menus and the web browser. Tests
+    // put their own in, to run the timer on a simulated clock and answer menus.
+    struct Outside
+    {
+        std::function<double()> now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        std::function<void(juce::PopupMenu, const juce::PopupMenu::Options&, std::function<void(int)>)>
+            showMenu = [](juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                          std::function<void(int)> done) { menu.showMenuAsync(options, std::move(done)); };
+        std::function<void(const juce::URL&)> openLink = [](const juce::URL& url)
+        { url.launchInDefaultBrowser(); };
+    } outside;
 
     RidoZezeProcessor& proc;
 
@@ -98,7 +123,9 @@ public:
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 3> buttonAttachments;
     teui::Lock mixLock;
     teui::Meter inputMeter, outputMeter;
+    teui::PresetBox presetBox;
     juce::TooltipWindow tooltipWindow{this};
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     juce::Image panelImage;
     float panelImageScale = 0.0f;
@@ -108,7 +135,13 @@ public:
     int lastSync = -1;
     int lastMode = -1;
     float lastBpm = 0.0f;
+    std::array<double, 3> headMs{-1.0, -1.0, -1.0};
     juce::String warnText;
+    double warnUntil = 0.0;
+    MeterBallistics inBallistics, outBallistics;
+    double clipUntil = 0.0;
+    double lastTick = 0.0;
+    int lastClipCount = 0;
 
     // Counts the renders of the static panel, so that tests can see it is cached.
     int panelRenders = 0;
@@ -120,6 +153,10 @@ private:
     void setUpMeters();
     void attachSlider(size_t slot, juce::Slider& slider, const juce::String& id);
     void showSync(bool sync);
+    void wireControls();
+    void refreshHeadTimes();
+    void refreshPresetBox();
+    void refreshMeters(double now);
     void renderPanel(float displayScale);
     void paintModeField(juce::Graphics& g) const;
     float parameterValue(const char* id) const;

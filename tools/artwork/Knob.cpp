@@ -39,6 +39,8 @@ float knobLevel(float d, float a, int x, int y)
         17.0f + 13.0f * (0.985f - u) / 0.145f + 4.5f * std::cos(96.0f * a) + 7.0f * bump(u, 0.905f, 0.025f);
     const float rim = 9.0f;
 
+    // From the centre out: the spun cap with its dimple, the cap's bright chamfer, a dark
+    // groove, the knurled skirt and its rim.
     float level = cap;
     level = juce::jmap(above(d, 0.74f * kBodyRadius), level, chamfer);
     level = juce::jmap(above(d, 0.815f * kBodyRadius), level, groove);

@@ -80,10 +80,10 @@ int run(const juce::StringArray& args)
         return 2;
     }
 
+    const auto faces = art::Fonts::load(fonts);
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(output);
     if (!folder.createDirectory())
         throw std::runtime_error("cannot create " + folder.getFullPathName().toStdString());
-    const auto faces = art::Fonts::load(fonts);
 
     juce::PNGImageFormat png;
     juce::JPEGImageFormat jpeg;

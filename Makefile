@@ -58,7 +58,7 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_state_fuzzer korvane_preset_fuzzer
 	@for f in state preset; do mkdir -p fuzz-out/$$f && \
 	  $(FUZZ_BUILD)/bin/korvane_$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    fuzz-out/$$f fuzz/corpus/$$f || exit 1; done
+	    -artifact_prefix=fuzz-out/$$f- fuzz-out/$$f fuzz/corpus/$$f || exit 1; done
 
 clean:
 	@rm -rf $(BUILD) demo

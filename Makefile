@@ -54,7 +54,7 @@ install: build
 # FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_SANITIZE=ON -DKORVANE_FUZZ=ON >/dev/null
+	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_SANITIZE=ON -DKORVANE_FUZZ=ON -DKORVANE_WERROR=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_state_fuzzer korvane_preset_fuzzer
 	@for f in state preset; do mkdir -p fuzz-out/$$f && \
 	  $(FUZZ_BUILD)/bin/korvane_$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

@@ -18,9 +18,17 @@ juce::File folder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
-    folder = juce::File::createTempFile("presetfuzz");
+    // Never destroyed: the framework's own statics are gone by the time exit handlers would run it.
+    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    // Holds the framework's timer thread open, which each processor's tree would otherwise start and stop.
+    static const auto* timerUser = new RidoZezeProcessor();
+    juce::ignoreUnused(juce, timerUser);
+    // Every input is written, and every save synced, so a memory-backed folder is much faster.
+    const juce::File shm("/dev/shm");
+    folder = shm.isDirectory() ? shm.getNonexistentChildFile("korvane-presetfuzz", "")
+                               : juce::File::createTempFile("presetfuzz");
     folder.createDirectory();
+    std::atexit([] { folder.deleteRecursively(); });
     setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
     return 0;
 }

@@ -33,7 +33,11 @@ void requireSane(RidoZezeProcessor& p)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
+    // Never destroyed: the framework's own statics are gone by the time exit handlers would run it.
+    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    // Holds the framework's timer thread open, which each processor's tree would otherwise start and stop.
+    static const auto* timerUser = new RidoZezeProcessor();
+    juce::ignoreUnused(juce, timerUser);
     return 0;
 }
 
@@ -57,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     second.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     requireSane(second);
     for (int i = 0; i < first.getParameters().size(); ++i)
-        require(std::abs(first.getParameters()[i]->getValue() - second.getParameters()[i]->getValue()) < 1e-5f);
+        require(std::abs(first.getParameters()[i]->getValue() - second.getParameters()[i]->getValue()) <
+                1e-5f);
     for (const auto* property : {"preset", "presetFile", "mixlock", "uiw"})
         require(first.tree.state.getProperty(property) == second.tree.state.getProperty(property));
     require(first.activeSlot.load() == second.activeSlot.load());

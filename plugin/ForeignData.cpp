@@ -6,6 +6,44 @@
 
 namespace foreign
 {
+namespace
+{
+// Strict UTF-8: shortest forms only, continuation bytes where they belong, no surrogates.
+bool isUtf8(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end)
+    {
+        const unsigned char c = *p++;
+        if (c < 0x80)
+            continue;
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        else
+            return false;
+        if (end - p < more || *p < low || *p > high)
+            return false;
+        for (++p; --more > 0; ++p)
+            if ((*p & 0xC0) != 0x80)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXml(const void* data, size_t size)
 {
     auto* bytes = static_cast<const char*>(data);
@@ -14,14 +52,15 @@ std::unique_ptr<juce::XmlElement> parseXml(const void* data, size_t size)
         bytes += 3;
         size -= 3;
     }
-    if (static_cast<size_t>(std::count(bytes, bytes + size, '<')) > kMaxTags)
+    // The text ends at its first zero byte. The framework's parser steps over a multi-byte sequence
+    // by its first byte alone, so a broken one could carry it past the end: such text is refused.
+    size = static_cast<size_t>(std::find(bytes, bytes + size, '\0') - bytes);
+    const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
+    if (!isUtf8(unsignedBytes, unsignedBytes + size) ||
+        static_cast<size_t>(std::count(bytes, bytes + size, '<')) > kMaxTags)
         return {};
 
-    // The decoder may look a few bytes past a truncated sequence: give it a terminator to stop at.
-    juce::MemoryBlock terminated(bytes, size);
-    terminated.append("", 1);
-    const auto text =
-        juce::String::fromUTF8(static_cast<const char*>(terminated.getData()), static_cast<int>(size));
+    const auto text = juce::String::fromUTF8(bytes, static_cast<int>(size));
     if (text.containsIgnoreCase("<!DOCTYPE"))
         return {};
     return juce::parseXML(text);

@@ -61,7 +61,7 @@ void RidoZezeProcessor::abMark()
     auto s = step();
     if (historyPos >= 0 && sameStep(s, history[static_cast<size_t>(historyPos)]))
         return;
-    history.erase(history.begin() + historyPos + 1, history.end());
+    history.erase(history.begin() + (historyPos + 1), history.end());
     history.push_back(std::move(s));
     if (history.size() > static_cast<size_t>(kMaxHistory))
         history.erase(history.begin());

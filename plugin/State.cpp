@@ -2,6 +2,8 @@
 #include "plugin/PluginProcessor.h"
 
 #include <limits>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -25,6 +27,25 @@ juce::XmlElement* childIgnoringCase(const juce::XmlElement& parent, const juce::
         if (e->getTagName().equalsIgnoreCase(tag))
             return e;
     return nullptr;
+}
+
+// The tree reads the first of repeated attributes ("base64:x" stands for x) but a save writes the last,
+// so a value could change across a save: only the first is kept.
+void keepFirstOfRepeatedAttributes(juce::XmlElement& e)
+{
+    std::vector<std::pair<juce::String, juce::String>> kept;
+    std::set<juce::String> seen;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto name = e.getAttributeName(i);
+        if (seen.insert(name.startsWith("base64:") ? name.substring(7) : name).second)
+            kept.emplace_back(name, e.getAttributeValue(i));
+    }
+    if (kept.size() == static_cast<size_t>(e.getNumAttributes()))
+        return;
+    e.removeAllAttributes();
+    for (const auto& [name, value] : kept)
+        e.setAttribute(name, value);
 }
 
 float realDefault(const juce::RangedAudioParameter& p)
@@ -79,8 +100,10 @@ void RidoZezeProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     // The tree takes a value from every child that names a parameter, whatever its tag, so all are
     // repaired; values beyond the float range are brought inside it, where the parameter's range clamps them.
+    keepFirstOfRepeatedAttributes(*xml);
     for (auto* e : xml->getChildIterator())
     {
+        keepFirstOfRepeatedAttributes(*e);
         if (auto* p = tree.getParameter(e->getStringAttribute("id")))
         {
             const double value = e->getDoubleAttribute("value");

@@ -156,6 +156,24 @@ TEST_F(SavedState, NonFiniteValuesRestoreAsDefaults)
     }
 }
 
+TEST_F(SavedState, RepeatedAttributesAreReadAndSavedAsTheirFirst)
+{
+    restore(raw(R"(<RidoZeze preset="First" preset="Second"><PARAM id="mix" value="nan" value="70"/>)"
+                R"(<PARAM id="rate" id="echo" value="8"/></RidoZeze>)"));
+    EXPECT_EQ(p.presetName(), "First");
+    EXPECT_FLOAT_EQ(real("mix"), 50.0f);
+    EXPECT_FLOAT_EQ(real("rate"), 8.0f);
+    EXPECT_FLOAT_EQ(real("echo"), 5.0f);
+
+    RidoZezeProcessor q;
+    const auto block = state();
+    q.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_EQ(q.presetName(), "First");
+    EXPECT_FLOAT_EQ(realValue(q, "mix"), 50.0f);
+    EXPECT_FLOAT_EQ(realValue(q, "rate"), 8.0f);
+    EXPECT_FLOAT_EQ(realValue(q, "echo"), 5.0f);
+}
+
 TEST_F(SavedState, OnlyASlotAttributeReadingOneMakesBActive)
 {
     const std::pair<const char*, int> cases[] = {{"1", 1}, {"0", 0}, {"2", 0}, {"B", 0}, {"-1", 0}, {"", 0}};

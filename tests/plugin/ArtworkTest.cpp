@@ -243,9 +243,12 @@ TEST(Artwork, everyControlOfTheEditorSitsOnItsPrintedPlace)
     for (auto& f : e->faders)
         EXPECT_GT(darkShare(panel, place(f).reduced(10.0f, 0.0f).withSizeKeepingCentre(100.0f, 8.0f)), 0.99);
     EXPECT_GT(darkShare(panel, place(e->mixLock).withSizeKeepingCentre(14.0f, 14.0f)), 0.99);
-    // The mode field's lower half: its upper half carries the glass's reflection.
-    const auto mode = e->modeFieldBounds().toFloat().reduced(2.5f);
-    EXPECT_GT(darkShare(panel, mode.withTrimmedTop(mode.getHeight() / 2.0f)), 0.99);
+    // The display windows' lower halves: their upper halves carry the glass's reflection.
+    for (const auto& window : {e->modeFieldBounds().toFloat(), place(e->presetBox)})
+    {
+        const auto inside = window.reduced(2.5f);
+        EXPECT_GT(darkShare(panel, inside.withTrimmedTop(inside.getHeight() / 2.0f)), 0.99);
+    }
 
     // Each dial's scale lies on a dish printed a little darker than the face beyond it, all round.
     for (auto& k : e->knobs)

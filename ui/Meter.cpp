@@ -1,6 +1,7 @@
 #include "ui/Meter.h"
 
 #include "ui/Palette.h"
+#include "ui/ReadOnlyValue.h"
 #include "ui/Text.h"
 
 namespace teui
@@ -11,8 +12,9 @@ class MeterAccessibility : public juce::AccessibilityHandler
 {
 public:
     explicit MeterAccessibility(Meter& m)
-        : juce::AccessibilityHandler(m, juce::AccessibilityRole::progressBar, {},
-                                     Interfaces{std::make_unique<Value>(m)}),
+        : juce::AccessibilityHandler(
+              m, juce::AccessibilityRole::progressBar, {},
+              Interfaces{std::make_unique<ReadOnlyValue>([&m] { return m.valueText(); })}),
           meter(m)
     {
     }
@@ -20,15 +22,6 @@ public:
     juce::String getTitle() const override { return meter.label; }
 
 private:
-    struct Value : juce::AccessibilityTextValueInterface
-    {
-        explicit Value(Meter& m) : meter(m) {}
-        bool isReadOnly() const override { return true; }
-        juce::String getCurrentValueAsString() const override { return meter.valueText(); }
-        void setValueAsString(const juce::String&) override {}
-        Meter& meter;
-    };
-
     Meter& meter;
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/Pill.h"
 
 #include "ui/Palette.h"
+#include "ui/ReadOnlyValue.h"
 #include "ui/Text.h"
 
 namespace teui
@@ -16,7 +17,7 @@ public:
               p, p.plain ? juce::AccessibilityRole::button : juce::AccessibilityRole::toggleButton,
               juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press,
                                                      [&p] { p.triggerClick(); }),
-              Interfaces{std::make_unique<Value>(p)}),
+              Interfaces{std::make_unique<ReadOnlyValue>([&p] { return p.valueText(); })}),
           pill(p)
     {
     }
@@ -37,26 +38,19 @@ public:
     }
 
 private:
-    struct Value : juce::AccessibilityTextValueInterface
-    {
-        explicit Value(Pill& p) : pill(p) {}
-        bool isReadOnly() const override { return true; }
-        juce::String getCurrentValueAsString() const override
-        {
-            if (pill.plain)
-                return pill.text;
-            const juce::String state = pill.isLit() ? "On" : "Off";
-            return pill.subText.isEmpty() ? state : state + ", " + pill.subText;
-        }
-        void setValueAsString(const juce::String&) override {}
-        Pill& pill;
-    };
-
     Pill& pill;
 };
 } // namespace
 
 Pill::Pill() : juce::Button({}) {}
+
+juce::String Pill::valueText() const
+{
+    if (plain)
+        return text;
+    const juce::String state = isLit() ? "On" : "Off";
+    return subText.isEmpty() ? state : state + ", " + subText;
+}
 
 std::unique_ptr<juce::AccessibilityHandler> Pill::createAccessibilityHandler()
 {

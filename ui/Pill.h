@@ -20,6 +20,8 @@ public:
     float fontSize = 12.0f;
 
     bool isLit() const { return getToggleState() && !plain; }
+    // What a screen reader hears: the lit state with the head time, or an action button's caption.
+    juce::String valueText() const;
 
     void paintButton(juce::Graphics& g, bool isMouseOver, bool isDown) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;

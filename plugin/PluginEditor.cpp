@@ -376,8 +376,7 @@ void RidoZezeEditor::renderPanel(float ds)
     g.fillAll(teui::kBack);
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
-    // Each image is first resized to the whole pixels it covers, so that it is drawn 1:1 and sharp at any
-    // size.
+    // Each image is resized to the whole pixels it covers first, so that it is drawn 1:1 and sharp.
     const auto drawArt = [&g, ds](const juce::Image& art, juce::Rectangle<float> area)
     {
         if (!art.isValid())

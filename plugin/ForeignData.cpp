@@ -61,7 +61,11 @@ std::unique_ptr<juce::XmlElement> parseXml(const void* data, size_t size)
         return {};
 
     const auto text = juce::String::fromUTF8(bytes, static_cast<int>(size));
-    if (text.containsIgnoreCase("<!DOCTYPE"))
+    // After the declaration, a processing instruction followed by text sends the framework's parser
+    // into an endless loop; none belongs in a document of ours.
+    const auto afterDeclaration =
+        text.trimStart().startsWith("<?xml") ? text.fromFirstOccurrenceOf("?>", false, false) : text;
+    if (text.containsIgnoreCase("<!DOCTYPE") || afterDeclaration.contains("<?"))
         return {};
     return juce::parseXML(text);
 }

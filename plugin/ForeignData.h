@@ -16,7 +16,8 @@ constexpr juce::int64 kMaxFileBytes = 1 << 20;
 
 // Parses UTF-8 XML up to its first zero byte. Refuses text that is not valid
 // UTF-8, a document type declaration (so no entity is defined and nothing is
-// loaded from elsewhere) and more than kMaxTags tags.
+// loaded from elsewhere), processing instructions after the XML declaration and
+// more than kMaxTags tags.
 std::unique_ptr<juce::XmlElement> parseXml(const void* data, size_t size);
 
 // Parses a regular file of at most kMaxFileBytes; null for anything else.

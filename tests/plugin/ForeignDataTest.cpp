@@ -46,8 +46,11 @@ TEST(ForeignXml, TextEndsAtTheFirstZeroByteAndMayStartWithAByteOrderMark)
     EXPECT_TRUE(parses("\xEF\xBB\xBF" + withName("x")));
 }
 
-TEST(ForeignXml, RefusesDocumentTypesAndMoreTagsThanTheBound)
+TEST(ForeignXml, RefusesDocumentTypesInstructionsAfterTheDeclarationAndMoreTagsThanTheBound)
 {
+    EXPECT_TRUE(parses("<?xml version=\"1.0\"?>\r\n<a/>"));
+    EXPECT_FALSE(parses("<?xml version=\"1.0\"?><a><?pi?>text</a>")) << "would never return";
+    EXPECT_FALSE(parses("<a/><?pi?>"));
     EXPECT_FALSE(parses("<!DOCTYPE a [<!ENTITY e \"v\">]><a b=\"&e;\"/>"));
     EXPECT_FALSE(parses("<!doctype a><a/>"));
     std::string many = "<a>";

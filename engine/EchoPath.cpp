@@ -1,3 +1,4 @@
+#include "Maths.h"
 #include "RidoZeze.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@ namespace te1
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586476925;
 
 void startRamp(RidoZeze::Ramp& r, double target, int length)
 {

@@ -1,4 +1,5 @@
 #include "FilterDesign.h"
+#include "Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace
 {
 using Complex = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kStrictLimit = 0.999999999999;
 constexpr double kLooseLimit = 1.000000001;
 

@@ -1,4 +1,5 @@
 #include "RidoZeze.h"
+#include "Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace te1
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 double smoothingCoef(double time, double fs)
 {

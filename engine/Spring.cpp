@@ -1,4 +1,5 @@
 #include "Spring.h"
+#include "Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@ namespace te1
 
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Corners of direct designs stay below this fraction of the rate; 48 kHz references below this corner.
 constexpr double kDirectLimit = 0.45;

@@ -1,3 +1,4 @@
+#include "Maths.h"
 #include "RidoZeze.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@ namespace te1
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
 } // namespace

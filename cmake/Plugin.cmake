@@ -66,6 +66,14 @@ target_link_libraries(korvane_plugin INTERFACE Korvane)
 target_include_directories(korvane_plugin INTERFACE $<TARGET_PROPERTY:Korvane,INCLUDE_DIRECTORIES>)
 target_compile_definitions(korvane_plugin INTERFACE $<TARGET_PROPERTY:Korvane,COMPILE_DEFINITIONS>)
 
+# Only the format entry points leave the plug-in binaries: the standard library's
+# templates and unique symbols stay inside, so two JUCE plug-ins in one host never collide.
+if(NOT APPLE)
+  foreach(format VST3 LV2)
+    target_link_options(Korvane_${format} PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/PluginExports.map")
+  endforeach()
+endif()
+
 set(KORVANE_ARTEFACTS "${CMAKE_BINARY_DIR}/Korvane_artefacts/$<CONFIG>")
 
 # The panel artwork, drawn by tools/artwork (`make artwork`), compiled into the plug-in.

@@ -8,8 +8,13 @@ PREFIX_BIN ?= $(HOME)/.local/bin
 ARTEFACTS = $(BUILD)/Korvane_artefacts/Release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
+VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
+VALIDATE = scripts/with-xvfb $(BUILD)/bin/korvane-validate --vst3 $(VST3) --lv2 $(ARTEFACTS)/LV2/Korvane.lv2
+TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
+# The battery's checks where threads meet: what the ThreadSanitizer build runs.
+THREADED_CHECKS = another thread,while audio runs
 
-.PHONY: all deps configure build test demo bench install clean artwork fuzz
+.PHONY: all deps configure build test demo bench install clean artwork fuzz validate soak test-sanitize test-asan test-tsan
 
 all: build
 
@@ -22,8 +27,32 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+test: build test-sanitize
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@$(VALIDATE) --quick
+	@$(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 1
+
+# The host validation battery in full, and the hour-long soak.
+validate: build
+	@$(VALIDATE)
+
+soak: build
+	@$(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 60
+
+# The engine tests under AddressSanitizer and UndefinedBehaviorSanitizer need no JUCE; the
+# battery's threaded checks run on a VST3 built with ThreadSanitizer.
+test-sanitize: test-asan test-tsan
+
+test-asan: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WITH_JUCE=OFF -DKORVANE_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j$(JOBS) --target korvane_engine_tests
+	@ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+
+test-tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j$(JOBS) --target korvane-validate
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tools/validate/tsan.supp" scripts/with-xvfb \
+		build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
 
 demo: build
 	@bash scripts/demo $(BUILD)/bin/korvane-render
@@ -61,4 +90,4 @@ fuzz: deps
 	    -artifact_prefix=fuzz-out/$$f- fuzz-out/$$f fuzz/corpus/$$f || exit 1; done
 
 clean:
-	@rm -rf $(BUILD) demo
+	@rm -rf $(BUILD) build-asan build-tsan demo

@@ -3,8 +3,8 @@
 #include <cstddef>
 
 // Heap allocations seen by the test executable's replaced malloc family, which operator new
-// and JUCE's heap blocks both go through, on the calling thread. Under AddressSanitizer the
-// sanitizer keeps the allocator and nothing is counted.
+// and JUCE's heap blocks both go through, on the calling thread. Under AddressSanitizer or
+// ThreadSanitizer the sanitizer keeps the allocator and nothing is counted.
 namespace allocation_counter
 {
 std::size_t total();

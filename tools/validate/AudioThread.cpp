@@ -222,14 +222,14 @@ void AudioThread::run(std::function<void()> work)
 void AudioThread::process(juce::AudioProcessor& instance, juce::AudioBuffer<float>& buffer)
 {
     midi.clear();
-    const auto allocationsBefore = allocation_counter::thisThread();
+    const auto allocationsBefore = allocation_counter::total();
     const auto locksBefore = lock_counter::thisThread();
     inCall.store(true);
     lock_counter::audit(true);
     instance.processBlock(buffer, midi);
     lock_counter::audit(false);
     inCall.store(false);
-    allocations += allocation_counter::thisThread() - allocationsBefore;
+    allocations += allocation_counter::total() - allocationsBefore;
     locks += lock_counter::thisThread() - locksBefore;
     ++calls;
 }

@@ -45,6 +45,8 @@ using Checks = std::vector<Check>;
 // Each group adds its checks for one format.
 void addHostChecks(Checks& checks, const Host& host);
 void addProcessingChecks(Checks& checks, const Host& host);
+void addStateChecks(Checks& checks, const Host& host);
+void addEditorChecks(Checks& checks, const Host& host);
 // Last: what the audio thread did across all the checks before it.
 void addAuditSummary(Checks& checks, const Host& host);
 

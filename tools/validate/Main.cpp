@@ -1,5 +1,6 @@
 // korvane-validate: loads the built bundles as a host does and runs the battery on them.
 #include "tools/validate/Battery.h"
+#include "tools/validate/Display.h"
 #include "tools/validate/Rendering.h"
 #include "tools/validate/Soak.h"
 
@@ -78,6 +79,8 @@ int runBattery(const Arguments& a)
         Checks checks;
         addHostChecks(checks, *host);
         addProcessingChecks(checks, *host);
+        addStateChecks(checks, *host);
+        addEditorChecks(checks, *host);
         addAuditSummary(checks, *host);
         if (a.list)
         {
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
 
     // The main thread is the message thread, as in a host; the battery runs beside it.
     const juce::ScopedJuceInitialiser_GUI juce;
+    tolerateXErrors();
     int result = 0;
     std::thread battery(
         [&]

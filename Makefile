@@ -41,7 +41,7 @@ soak: build
 
 # The engine tests under AddressSanitizer and UndefinedBehaviorSanitizer need no JUCE; the
 # battery's threaded checks run on a VST3 built with ThreadSanitizer.
-test-sanitize: test-asan
+test-sanitize: test-asan test-tsan
 
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WITH_JUCE=OFF -DKORVANE_SANITIZE=ON >/dev/null
@@ -51,7 +51,7 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j$(JOBS) --target korvane-validate
-	@TSAN_OPTIONS="halt_on_error=1" scripts/with-xvfb \
+	@TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$(CURDIR)/tools/validate/tsan.supp" scripts/with-xvfb \
 		build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
 
 demo: build

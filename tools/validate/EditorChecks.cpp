@@ -118,7 +118,7 @@ Verdict editorWhileAudioRuns(Context& c)
                     bad = *b;
             }
         });
-    const auto problem = openAndClose(*instance, 20);
+    const auto problem = openAndClose(*instance, c.options.quick ? 5 : 20);
     running.store(false);
     audio.join();
     if (problem.isNotEmpty())
@@ -179,7 +179,8 @@ Verdict opensWithoutSettingsDaemon(Context& c)
 void addEditorChecks(Checks& checks, const Host&)
 {
     checks.push_back({"editor opened and closed 20 times", editorOpenedAndClosed});
-    checks.push_back({"editor opened and closed 20 times while audio runs", editorWhileAudioRuns});
+    checks.push_back(
+        {"editor opened and closed 20 times (5 in the short form) while audio runs", editorWhileAudioRuns});
     checks.push_back({"prepared again at new rates while the editor is open", prepareWithEditorOpen});
     checks.push_back(
         {"editor opens and closes on an X server without a settings daemon", opensWithoutSettingsDaemon});

@@ -193,7 +193,9 @@ void AudioThread::listen()
         std::memset(&request, 0, sizeof request);
         if (ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
             continue;
-        if (inCall.load())
+        if (inCall.load() && request.data.nr == SYS_futex)
+            futexCalls.fetch_add(1);
+        else if (inCall.load())
         {
             long none = -1;
             firstSyscall.compare_exchange_strong(none, (long)request.data.nr);
@@ -241,6 +243,7 @@ AuditCounts AudioThread::totals() const
     c.allocations = allocations.load();
     c.locks = locks.load();
     c.syscalls = syscalls.load();
+    c.futexCalls = futexCalls.load();
     c.firstSyscall = firstSyscall.load();
     return c;
 }

@@ -15,6 +15,8 @@ struct AuditCounts
     std::size_t allocations = 0;
     std::size_t locks = 0;
     std::size_t syscalls = 0;
+    // Waits and wakes on a contended lock; counted apart from the other system calls.
+    std::size_t futexCalls = 0;
     long firstSyscall = -1;
 };
 
@@ -53,6 +55,7 @@ private:
     std::atomic<int> listener{-2};
     std::atomic<bool> inCall{false};
     std::atomic<std::size_t> syscalls{0};
+    std::atomic<std::size_t> futexCalls{0};
     std::atomic<long> firstSyscall{-1};
     std::atomic<std::size_t> calls{0};
     std::atomic<std::size_t> allocations{0};

@@ -5,6 +5,7 @@
 int runChecks(const Checks& checks, Context& context)
 {
     int failures = 0;
+    int ran = 0;
     for (const auto& check : checks)
     {
         const auto name = context.host.formatName() + ": " + check.name;
@@ -16,6 +17,7 @@ int runChecks(const Checks& checks, Context& context)
             if (!wanted)
                 continue;
         }
+        ++ran;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto verdict = check.run(context);
         const auto ms = juce::String((int)(juce::Time::getMillisecondCounterHiRes() - started)) + " ms";
@@ -28,6 +30,11 @@ int runChecks(const Checks& checks, Context& context)
             std::cout << "SKIP " << name << ": " << verdict.skipped << std::endl;
         else
             std::cout << "PASS " << name << " (" << ms << ")" << std::endl;
+    }
+    if (ran == 0)
+    {
+        std::cout << "FAIL " << context.host.formatName() << ": no check matches --only" << std::endl;
+        ++failures;
     }
     return failures;
 }

@@ -32,6 +32,8 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
     // The format wrappers bracket every block with the processor's callback lock; anything more is ours.
     if (const auto n = after.locks - before.locks; locks == Locks::judged && n > calls)
         complaints.add(juce::String(n - calls) + " locks beyond the wrapper's one per block");
+    if (const auto n = after.futexCalls - before.futexCalls; locks == Locks::judged && n > 0)
+        complaints.add(juce::String(n) + " waits or wakes on a contended lock");
     if (const auto n = after.syscalls - before.syscalls)
         complaints.add(juce::String(n) + " system calls (first: number " + juce::String(after.firstSyscall) +
                        ")");

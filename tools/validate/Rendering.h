@@ -8,7 +8,8 @@
 // the number of samples done); beforeBlock runs on the audio thread ahead of each block. The
 // result is the audit's complaint about these calls, empty when they stayed real-time safe.
 // Locks count only in runs whose parameters stay put: for every change delivered with a block
-// the format wrappers notify the parameter's listeners under the framework's listener lock.
+// the format wrappers notify the parameter's listeners under the framework's listener locks,
+// which the framework's own timers take too, so in such runs a wait on one is not judged either.
 enum class Locks
 {
     judged,

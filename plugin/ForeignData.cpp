@@ -67,7 +67,14 @@ std::unique_ptr<juce::XmlElement> parseXml(const void* data, size_t size)
         text.trimStart().startsWith("<?xml") ? text.fromFirstOccurrenceOf("?>", false, false) : text;
     if (text.containsIgnoreCase("<!DOCTYPE") || afterDeclaration.contains("<?"))
         return {};
-    return juce::parseXML(text);
+    auto root = juce::parseXML(text);
+    // The framework's parser takes text that ends inside the root's start tag for a whole, empty
+    // document, so data cut there would read as a state with nothing set: the text must end
+    // where the root element does.
+    const auto end = text.trimEnd();
+    const bool closed = root != nullptr && (end.endsWith("</" + root->getTagName() + ">") ||
+                                            (end.endsWith("/>") && root->getFirstChildElement() == nullptr));
+    return closed ? std::move(root) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)

@@ -59,3 +59,12 @@ TEST(ForeignXml, RefusesDocumentTypesInstructionsAfterTheDeclarationAndMoreTagsT
     EXPECT_TRUE(parses(many + "</a>")) << "exactly at the bound";
     EXPECT_FALSE(parses(many + "<b/></a>"));
 }
+
+TEST(ForeignXml, RefusesTextCutBeforeTheRootElementEnds)
+{
+    const std::string whole = "<?xml version=\"1.0\"?>\n<a b=\"1\" c=\"2\"><d e=\"3\"/></a>";
+    EXPECT_TRUE(parses(whole));
+    EXPECT_TRUE(parses("<a b=\"1\"/>"));
+    for (size_t length = 0; length + 1 < whole.size(); ++length)
+        EXPECT_FALSE(parses(whole.substr(0, length))) << whole.substr(0, length);
+}

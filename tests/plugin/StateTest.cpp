@@ -211,6 +211,10 @@ TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
         static_cast<juce::uint32*>(b.getData())[1] = juce::ByteOrder::swapIfBigEndian(length);
         return b;
     };
+    // Where the root's start tag begins and where it closes in the text.
+    const auto text = juce::String::fromUTF8(good + 8, (int)before.getSize() - 9);
+    const int rootAt = text.indexOf("<RidoZeze");
+    const int rootEnds = text.indexOf(rootAt, ">");
     auto badMagic = juce::MemoryBlock(before);
     static_cast<char*>(badMagic.getData())[0] = 'W';
 
@@ -221,6 +225,8 @@ TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
         {"negative length", withLength(0x80000000u)},
         {"wrong magic", badMagic},
         {"truncated", juce::MemoryBlock(good, before.getSize() / 2)},
+        {"cut after the root's name", juce::MemoryBlock(good, (size_t)(8 + rootAt + 9))},
+        {"cut before the root's start tag closes", juce::MemoryBlock(good, (size_t)(8 + rootEnds))},
         {"wrong root", wrap(juce::String(kVersionOneProject).replace("RidoZeze", "Other"))},
         {"not XML", raw("hello")},
         {"entity",

@@ -250,10 +250,11 @@ Verdict damagedStatesChangeNothing(Context& c)
         return firstDifference(valuesBefore, values(*target), *target);
     };
 
-    // A cut anywhere before the closing tag's end leaves no document.
+    // A cut anywhere before the closing tag's end leaves no document; the short form tries every
+    // cut in the declaration and the root's start tag and a sample of the others.
     const int n = (int)own.getSize();
     const int step = c.options.quick ? juce::jmax(1, n / 60) : 1;
-    for (int length = 0; length <= n - 2; length += (length < 16 || length > n - 16) ? 1 : step)
+    for (int length = 0; length <= n - 2; length += (length < 160 || length > n - 16) ? 1 : step)
         if (auto d = unchanged(juce::MemoryBlock(own.getData(), (size_t)length), false); d.isNotEmpty())
             return Verdict::fail("truncated to " + juce::String(length) + " of " + juce::String(n) +
                                  " bytes: " + d);

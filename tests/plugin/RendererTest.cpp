@@ -147,7 +147,12 @@ TEST_F(Renderer, AFailedRenderLeavesAnExistingOutputAndNoTemporaryFile)
 
 TEST(RendererPresets, ListsTheFactoryPresetsByCategory)
 {
+    // The listing also reads the user preset folder: keep it away from the real home.
+    const juce::TemporaryFile home;
+    ASSERT_TRUE(home.getFile().createDirectory());
+    setenv("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
     const auto r = render({"--list-presets"});
+    home.getFile().deleteRecursively();
     ASSERT_EQ(r.exitCode, 0);
     const auto lines = juce::StringArray::fromLines(r.output.trimEnd());
     EXPECT_EQ(lines[0], "Default");

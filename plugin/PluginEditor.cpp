@@ -126,6 +126,16 @@ constexpr Box kLockBox{795.8f, 320.4333f, 26.0f, 26.0f};
 
 constexpr std::array<int, 6> kSizes{50, 75, 100, 125, 150, 200};
 
+// A focused control would take the host's shortcuts (space on a button presses it): nothing here
+// takes keyboard focus, by click or otherwise.
+void leaveKeysToTheHost(juce::Component& c)
+{
+    c.setWantsKeyboardFocus(false);
+    c.setMouseClickGrabsKeyboardFocus(false);
+    for (auto* child : c.getChildren())
+        leaveKeysToTheHost(*child);
+}
+
 juce::String percentText(int percent)
 {
     return juce::String(percent) + " %";
@@ -151,6 +161,7 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     const int width = stored >= 600 && stored <= 2400 ? stored : kBaseWidth;
     setSize(width, width / 3);
     restoringSize = false;
+    leaveKeysToTheHost(*this);
 
     timerCallback();
     startTimer(33);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GestureCounter.h"
+#include "MouseEvents.h"
 #include "ProcessorFixture.h"
 #include "plugin/PluginEditor.h"
 
@@ -62,22 +63,7 @@ protected:
     static juce::MouseEvent mouse(juce::Component& c, juce::Point<float> at, juce::Point<float> downAt,
                                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
-        const auto time = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                at,
-                mods,
-                1.0f,
-                0.0f,
-                0.0f,
-                0.0f,
-                0.0f,
-                &c,
-                &c,
-                time,
-                downAt,
-                time,
-                1,
-                false};
+        return mouseEventOn(c, at, downAt, mods);
     }
     // A press and release at `at` (the control's centre when not given), as a user's click.
     static void click(juce::Component& c, std::optional<juce::Point<float>> at = {})

@@ -1,5 +1,6 @@
 #include "ui/PresetBox.h"
 #include "EditorPixels.h"
+#include "MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,7 @@ struct Box
 juce::MouseEvent releaseAt(juce::Component& c, float x)
 {
     const juce::Point<float> at(x, 15.0f);
-    const auto time = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            at,
-            juce::ModifierKeys::leftButtonModifier,
-            1.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            &c,
-            &c,
-            time,
-            at,
-            time,
-            1,
-            false};
+    return mouseEventOn(c, at, at);
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "presets/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
 #include "tools/render/Snapshot.h"
@@ -8,9 +8,11 @@
 
 namespace
 {
+// One row per parameter, then one indented row per choice of a choice parameter.
 void listParams()
 {
     RidoZezeProcessor processor;
+    std::cout << "#\tID\tname\trange\tdefault\tdefault's text\n";
     const auto& params = processor.getParameters();
     for (int i = 0; i < params.size(); ++i)
     {
@@ -22,6 +24,9 @@ void listParams()
         std::cout << i << '\t' << p->getParameterID() << '\t' << p->getName(64) << '\t' << range.start
                   << " .. " << range.end << '\t' << p->convertFrom0to1(defaultNormalised) << '\t'
                   << p->getText(defaultNormalised, 64) << '\n';
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p))
+            for (int c = 0; c < choice->choices.size(); ++c)
+                std::cout << "\t\t" << c << '\t' << choice->choices[c] << '\n';
     }
 }
 
@@ -51,6 +56,11 @@ void showProgress(double fraction)
     std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), ' ')
               << "] " << (int)(fraction * 100.0) << " %" << (fraction >= 1.0 ? "\n" : "") << std::flush;
 }
+
+void say(const juce::String& message)
+{
+    std::cerr << "korvane-render: " << message << '\n';
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -59,12 +69,12 @@ int main(int argc, char* argv[])
     RenderOptions options;
     if (const auto error = parseOptions(juce::StringArray(argv + 1, argc - 1), options))
     {
-        std::cerr << "korvane-render: " << *error << '\n';
+        say(*error);
         return 2;
     }
     if (options.help)
     {
-        std::cout << kRenderUsage;
+        std::cout << renderUsage();
         return 0;
     }
     if (options.listParams)
@@ -77,11 +87,12 @@ int main(int argc, char* argv[])
         listPresets();
         return 0;
     }
-    if (options.snapshot.isNotEmpty())
-        return writeSnapshot(options);
-    if (const auto error = render(options, isatty(2) ? showProgress : std::function<void(double)>{}))
+    const auto error = options.snapshot.isNotEmpty()
+                           ? writeSnapshot(options)
+                           : render(options, isatty(2) ? showProgress : std::function<void(double)>{}, say);
+    if (error)
     {
-        std::cerr << "korvane-render: " << *error << '\n';
+        say(*error);
         return 1;
     }
     return 0;

@@ -1,34 +1,60 @@
 #include "tools/render/Options.h"
 
-const char* const kRenderUsage = R"(usage: korvane-render [options] INPUT OUTPUT
+namespace
+{
+juce::String decimal(double v)
+{
+    return juce::String(v, v == std::floor(v) ? 0 : 1);
+}
+} // namespace
+
+juce::String renderUsage()
+{
+    using namespace render_defaults;
+    return juce::String(R"(usage: korvane-render [options] INPUT OUTPUT
 Puts an audio file through Korvane, block by block as a host would, and writes
 a 32-bit float WAV at the input's sample rate.
 
-  --preset NAME          a factory preset by its name (as the preset menu applies it)
+  --preset NAME          a factory preset by its name, in any letter case (as the
+                         preset menu applies it), or a user preset by its name
   --preset FILE.napreset a user preset file
   --state FILE           a saved state (as a host restores it), applied before the preset
   --save-state FILE      write the state as a host would save it, once every setting is applied
-  --set ID=VALUE         one parameter in real units (repeatable, applied in order after the preset)
-  --tempo BPM            the tempo the play head reports (default: none)
-  --block N              block size, 1 to 65536 (default 512); the last block may be shorter
+  --set ID=VALUE         one parameter in real units, or a choice by its name
+                         (repeatable, applied in order after the preset; see --list-params)
+  --tempo BPM            the tempo the play head reports (default: none, which the
+                         plug-in takes as )") +
+           decimal(kTempoWithoutHost) + R"( BPM)
+  --block N              block size, 1 to 65536 (default )" +
+           juce::String(kBlockSize) + R"(); the last block may be shorter
   --out-channels 1|2     output channels (default: the input's); mono in may go to 2
-  --tail SECONDS         silence appended so the echoes ring out (default 2; 0 keeps the length)
+  --preroll SECONDS      run the plug-in on silence first and write none of it
+                         (default: until the tape runs at its set speed, at most )" +
+           decimal(kPrerollCapSeconds) + R"( s;
+                         0 starts from the tape at rest, as just after loading)
+  --tail auto|SECONDS    what follows the input: auto (the default) rings out until the
+                         output stays below )" +
+           decimal(kQuietDb) + " dBFS for " + decimal(kQuietSeconds) + " s, at most " +
+           decimal(kTailCapSeconds) + R"( s;
+                         a number appends that much silence (0 keeps the length)
   --bypass-from SECONDS  every block that starts at or after that time runs bypassed
   --demo                 ignore INPUT (write - for it) and use a built-in test phrase
+  --snapshot FILE        draw the panel, after the preset and the settings, into a PNG
+                         or JPEG file by its extension, instead of rendering (INPUT and
+                         OUTPUT are then left out)
+  --width W              the snapshot's width in pixels, 3 to 8000 (default )" +
+           juce::String(kSnapshotWidth) + R"(; height W / 3)
   --list-presets         list the factory presets, then the user preset files, and exit
-  --snapshot FILE.png    draw the panel, after the preset and the settings, into a PNG file
-                         instead of rendering (INPUT and OUTPUT are then left out)
-  --width W              the snapshot's width in pixels, 3 to 8000 (default 1200; height W / 3)
-  --list-params          list the parameters in the host's order and exit
+  --list-params          list the parameters in the host's order, with their ranges,
+                         defaults and choices, and exit
   --help                 show this help and exit
 
-INPUT is a WAV or AIFF file, mono or stereo, at any sample rate.
+INPUT is a WAV or AIFF file, mono or stereo, at any sample rate. INPUT and OUTPUT
+must be different files.
 )";
+}
 
-namespace
-{
-// A whole decimal number and nothing else.
-std::optional<double> number(const juce::String& text)
+std::optional<double> parseNumber(const juce::String& text)
 {
     const auto t = text.trim();
     if (t.isEmpty())
@@ -40,7 +66,6 @@ std::optional<double> number(const juce::String& text)
         return std::nullopt;
     return v;
 }
-} // namespace
 
 std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOptions& options)
 {
@@ -83,17 +108,13 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
             const auto v = value();
             if (!v || !v->containsChar('='))
                 return needs("ID=VALUE");
-            const auto id = v->upToFirstOccurrenceOf("=", false, false);
-            const auto n = number(v->fromFirstOccurrenceOf("=", false, false));
-            if (!n)
-                return "the value of " + id +
-                       " is not a number: " + v->fromFirstOccurrenceOf("=", false, false);
-            options.settings.emplace_back(id, (float)*n);
+            options.settings.emplace_back(v->upToFirstOccurrenceOf("=", false, false),
+                                          v->fromFirstOccurrenceOf("=", false, false));
         }
         else if (arg == "--tempo")
         {
             const auto v = value();
-            const auto n = v ? number(*v) : std::nullopt;
+            const auto n = v ? parseNumber(*v) : std::nullopt;
             if (!n || *n <= 0.0)
                 return needs("a tempo in beats per minute above 0");
             options.tempo = *n;
@@ -101,7 +122,7 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
         else if (arg == "--block")
         {
             const auto v = value();
-            const auto n = v ? number(*v) : std::nullopt;
+            const auto n = v ? parseNumber(*v) : std::nullopt;
             if (!n || *n != std::floor(*n) || *n < 1 || *n > 65536)
                 return needs("a block size from 1 to 65536");
             options.blockSize = (int)*n;
@@ -116,15 +137,28 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
         else if (arg == "--tail")
         {
             const auto v = value();
-            const auto n = v ? number(*v) : std::nullopt;
+            if (v && v->trim().equalsIgnoreCase("auto"))
+                options.tailSeconds.reset();
+            else
+            {
+                const auto n = v ? parseNumber(*v) : std::nullopt;
+                if (!n || *n < 0.0 || *n > 3600.0)
+                    return needs("auto or a number of seconds from 0 to 3600");
+                options.tailSeconds = *n;
+            }
+        }
+        else if (arg == "--preroll")
+        {
+            const auto v = value();
+            const auto n = v ? parseNumber(*v) : std::nullopt;
             if (!n || *n < 0.0 || *n > 3600.0)
                 return needs("a number of seconds from 0 to 3600");
-            options.tailSeconds = *n;
+            options.prerollSeconds = *n;
         }
         else if (arg == "--bypass-from")
         {
             const auto v = value();
-            const auto n = v ? number(*v) : std::nullopt;
+            const auto n = v ? parseNumber(*v) : std::nullopt;
             if (!n || *n < 0.0)
                 return needs("a time in seconds, 0 or more");
             options.bypassFrom = *n;
@@ -139,7 +173,7 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
         else if (arg == "--width")
         {
             const auto v = value();
-            const auto n = v ? number(*v) : std::nullopt;
+            const auto n = v ? parseNumber(*v) : std::nullopt;
             if (!n || *n != std::floor(*n) || *n < 3 || *n > 8000)
                 return needs("a width from 3 to 8000 pixels");
             options.snapshotWidth = (int)*n;

@@ -6,22 +6,40 @@
 #include <utility>
 #include <vector>
 
+// The defaults a run falls back on; the help text states them from here.
+namespace render_defaults
+{
+constexpr int kBlockSize = 512;
+constexpr int kSnapshotWidth = 1200;
+// The tempo the processor assumes while the play head reports none.
+constexpr double kTempoWithoutHost = 120.0;
+// `--tail auto`: ring out until the output has stayed below kQuietDb for kQuietSeconds.
+constexpr double kQuietDb = -90.0;
+constexpr double kQuietSeconds = 1.0;
+constexpr double kTailCapSeconds = 60.0;
+// The default pre-roll lasts until the tape runs at its set speed, within kSpeedTolerance (relative).
+constexpr double kSpeedTolerance = 1.0e-4;
+constexpr double kPrerollCapSeconds = 30.0;
+} // namespace render_defaults
+
 // What the command line asks of one run of the renderer.
 struct RenderOptions
 {
     juce::String input;
     juce::String output;
-    juce::String preset; // a factory preset's name, or a user preset file when it ends in .napreset
+    juce::String preset; // a factory or user preset's name, or a user preset file
     juce::String stateFile;
     juce::String saveStateFile;
-    std::vector<std::pair<juce::String, float>> settings;
+    // ID and value as typed: a number, or a choice's name; the parameter judges it.
+    std::vector<std::pair<juce::String, juce::String>> settings;
     std::optional<double> tempo;
-    int blockSize = 512;
-    int outChannels = 0; // 0: as many as the input has
-    double tailSeconds = 2.0;
+    int blockSize = render_defaults::kBlockSize;
+    int outChannels = 0;                  // 0: as many as the input has
+    std::optional<double> tailSeconds;    // none: ring out (`--tail auto`)
+    std::optional<double> prerollSeconds; // none: until the tape runs at its set speed
     std::optional<double> bypassFrom;
-    juce::String snapshot; // a PNG file for the panel instead of a render
-    int snapshotWidth = 1200;
+    juce::String snapshot; // a PNG or JPEG file for the panel instead of a render
+    int snapshotWidth = render_defaults::kSnapshotWidth;
     bool demo = false;
     bool listPresets = false;
     bool listParams = false;
@@ -31,4 +49,7 @@ struct RenderOptions
 // Fills options from the arguments; on a bad argument returns the message that names it.
 std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOptions& options);
 
-extern const char* const kRenderUsage;
+// A whole decimal number and nothing else.
+std::optional<double> parseNumber(const juce::String& text);
+
+juce::String renderUsage();

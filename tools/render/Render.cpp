@@ -1,13 +1,20 @@
 #include "tools/render/Render.h"
 
-#include "presets/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
+#include "tools/render/FloatWavWriter.h"
+#include "tools/render/InputFile.h"
+#include "tools/render/Paths.h"
+#include "tools/render/Settings.h"
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() const
 {
     PositionInfo info;
-    info.setTimeInSamples(samplePosition);
-    info.setTimeInSeconds((double)samplePosition / sampleRate);
-    info.setIsPlaying(true);
+    if (rolling)
+    {
+        info.setTimeInSamples(samplePosition);
+        info.setTimeInSeconds((double)samplePosition / sampleRate);
+    }
+    info.setIsPlaying(rolling);
     if (bpm)
         info.setBpm(*bpm);
     return info;
@@ -15,35 +22,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() 
 
 namespace
 {
-juce::File fromCommandLine(const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
-}
-
-std::optional<juce::String> restoreState(RidoZezeProcessor& processor, const juce::String& path)
-{
-    const auto file = fromCommandLine(path);
-    juce::MemoryBlock data;
-    if (!file.existsAsFile() || !file.loadFileAsData(data))
-        return "state " + path + " does not exist or cannot be read";
-    processor.setStateInformation(
-        data.getData(), (int)juce::jmin<size_t>(data.getSize(), (size_t)std::numeric_limits<int>::max()));
-    // Only an accepted state asks for the undo history to be reset.
-    if (!processor.historyResetRequested.load())
-        return "state " + path + " is not a saved state of this plug-in, or it is damaged";
-    return std::nullopt;
-}
-
-std::optional<juce::String> applyUserPreset(RidoZezeProcessor& processor, const juce::String& path)
-{
-    const auto file = fromCommandLine(path);
-    // Cleared first so that a file which does not load cannot pass for one that did.
-    processor.tree.state.setProperty("presetFile", {}, nullptr);
-    processor.applyUserFile(file);
-    if (processor.presetFile() != file)
-        return "preset file " + path + " does not exist or is not a preset of this plug-in";
-    return std::nullopt;
-}
+using namespace render_defaults;
 
 std::optional<juce::String> saveState(RidoZezeProcessor& processor, const juce::String& path)
 {
@@ -53,120 +32,60 @@ std::optional<juce::String> saveState(RidoZezeProcessor& processor, const juce::
         return "state " + path + " cannot be written";
     return std::nullopt;
 }
-} // namespace
 
-std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
+bool atSetSpeed(const RidoZezeProcessor& processor)
 {
-    if (options.stateFile.isNotEmpty())
-        if (auto error = restoreState(processor, options.stateFile))
-            return error;
-    if (options.preset.endsWithIgnoreCase(".napreset"))
-    {
-        if (auto error = applyUserPreset(processor, options.preset))
-            return error;
-    }
-    else if (options.preset.isNotEmpty())
-    {
-        const auto found = std::find_if(te_presets::kPresets.begin(), te_presets::kPresets.end(),
-                                        [&](const auto& row) { return options.preset == row.name; });
-        if (found == te_presets::kPresets.end())
-            return "unknown preset " + options.preset + " (see --list-presets)";
-        processor.applyFactory((int)std::distance(te_presets::kPresets.begin(), found));
-    }
-    for (const auto& [id, value] : options.settings)
-    {
-        auto* parameter = processor.tree.getParameter(id);
-        if (parameter == nullptr)
-            return "unknown parameter ID " + id + " (see --list-params)";
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        parameter->endChangeGesture();
-    }
-    return std::nullopt;
+    const auto& engine = processor.engine;
+    return std::abs(engine.speedNow - engine.speedFactor) <= kSpeedTolerance * engine.speedFactor;
 }
 
-juce::AudioBuffer<float> demoPhrase(double sampleRate)
+// Runs the processor on silence, as a host does between inserting the plug-in and playback, for
+// the time asked or, by default, until the tape has come up to its set speed.
+void preroll(RidoZezeProcessor& processor, const RenderOptions& options, double sampleRate, int channels)
 {
-    const int length = (int)(4.0 * sampleRate);
-    juce::AudioBuffer<float> phrase(1, length);
-    phrase.clear();
-    auto* out = phrase.getWritePointer(0);
-
-    // A short figure of plucked notes: frequency, start in seconds.
-    const std::pair<double, double> notes[] = {{220.0, 0.0},  {277.18, 0.25}, {329.63, 0.5},
-                                               {440.0, 0.75}, {329.63, 1.5},  {246.94, 2.25}};
-    for (const auto& [hz, start] : notes)
+    const bool untilSettled = !options.prerollSeconds;
+    const auto length =
+        (juce::int64)std::llround(options.prerollSeconds.value_or(kPrerollCapSeconds) * sampleRate);
+    juce::AudioBuffer<float> block(channels, options.blockSize);
+    juce::MidiBuffer midi;
+    for (juce::int64 done = 0; done < length; done += block.getNumSamples())
     {
-        const int first = (int)(start * sampleRate);
-        const int count = juce::jmin(length - first, (int)(0.6 * sampleRate));
-        for (int i = 0; i < count; ++i)
-        {
-            const double t = i / sampleRate;
-            const double envelope = std::exp(-6.0 * t) * juce::jmin(1.0, t * 500.0);
-            const double phase = juce::MathConstants<double>::twoPi * hz * t;
-            out[first + i] += (float)(0.3 * envelope * (std::sin(phase) + 0.3 * std::sin(2.0 * phase)));
-        }
+        // The first block sets the speed to reach; only then can it be compared.
+        if (untilSettled && done > 0 && atSetSpeed(processor))
+            return;
+        block.setSize(channels, (int)juce::jmin<juce::int64>(options.blockSize, length - done), false, false,
+                      true);
+        block.clear();
+        processor.processBlock(block, midi);
     }
-    // A drum hit: a falling sine thump with a noise burst.
-    juce::Random noise(7);
-    const int hit = (int)(3.0 * sampleRate);
-    for (int i = 0; i < (int)(0.3 * sampleRate) && hit + i < length; ++i)
-    {
-        const double t = i / sampleRate;
-        const double thump =
-            std::sin(juce::MathConstants<double>::twoPi * (60.0 + 90.0 * std::exp(-30.0 * t)) * t);
-        out[hit + i] += (float)(0.5 * std::exp(-12.0 * t) * thump +
-                                0.15 * std::exp(-40.0 * t) * (noise.nextFloat() * 2.0f - 1.0f));
-    }
-    return phrase;
 }
 
-namespace
+// Counts the run of samples below the quiet level that ends with the block's sample i.
+struct QuietRun
 {
-// The input as one buffer at its own rate.
-struct Source
-{
-    juce::AudioBuffer<float> audio;
-    double sampleRate = 48000.0;
+    float level = juce::Decibels::decibelsToGain((float)kQuietDb);
+    juce::int64 length = 0;
+
+    void add(const juce::AudioBuffer<float>& block, int i)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            if (std::abs(block.getSample(ch, i)) >= level)
+            {
+                length = 0;
+                return;
+            }
+        ++length;
+    }
 };
-
-std::optional<juce::String> readInput(const RenderOptions& options, Source& source)
-{
-    if (options.demo)
-    {
-        source.sampleRate = 48000.0;
-        source.audio = demoPhrase(source.sampleRate);
-        return std::nullopt;
-    }
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(options.input);
-    if (!file.existsAsFile())
-        return "INPUT " + options.input + " does not exist or is not a file";
-    if (!file.hasReadAccess())
-        return "INPUT " + options.input + " cannot be read";
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-        return "INPUT " + options.input + " is not a WAV or AIFF file, or it is damaged";
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return "INPUT " + options.input + " has " + juce::String(reader->numChannels) +
-               " channels; mono or stereo only";
-    if (!(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
-        return "INPUT " + options.input + " has an unusable sample rate";
-    if (reader->lengthInSamples > (juce::int64)std::numeric_limits<int>::max() / 2)
-        return "INPUT " + options.input + " is too long";
-
-    source.sampleRate = reader->sampleRate;
-    source.audio.setSize((int)reader->numChannels, (int)reader->lengthInSamples);
-    if (!reader->read(&source.audio, 0, (int)reader->lengthInSamples, 0, true, true))
-        return "INPUT " + options.input + " is damaged: its audio could not be read";
-    return std::nullopt;
-}
 } // namespace
 
-std::optional<juce::String> render(const RenderOptions& options, std::function<void(double)> progress)
+std::optional<juce::String> render(const RenderOptions& options, const std::function<void(double)>& progress,
+                                   const std::function<void(const juce::String&)>& notice)
 {
+    const juce::File outFile = fromCommandLine(options.output);
+    if (!options.demo && sameFile(fromCommandLine(options.input), outFile))
+        return "INPUT and OUTPUT are the same file: " + options.output;
+
     Source source;
     if (auto error = readInput(options, source))
         return error;
@@ -188,44 +107,38 @@ std::optional<juce::String> render(const RenderOptions& options, std::function<v
         if (auto error = saveState(processor, options.saveStateFile))
             return error;
 
-    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
-    if (outFile.isDirectory())
-        return "OUTPUT " + options.output + " is a folder";
-    if (!outFile.getParentDirectory().isDirectory())
-        return "OUTPUT " + options.output + " cannot be written: its folder does not exist";
+    if (auto error = unwritableTarget(outFile, "OUTPUT " + options.output))
+        return error;
 
     // Written beside the target and moved over it only when complete.
     juce::TemporaryFile temp(outFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile());
-        if (!stream->openedOk())
-            return "OUTPUT " + options.output + " cannot be written";
-        juce::WavAudioFormat wav;
-        writer.reset(
-            wav.createWriterFor(stream.get(), source.sampleRate, (unsigned int)outChannels, 32, {}, 0));
-        if (writer == nullptr)
-            return "OUTPUT " + options.output + " cannot be written as a WAV file";
-        stream.release();
-    }
+    FloatWavWriter writer(temp.getFile(), source.sampleRate, outChannels);
+    if (!writer.openedOk())
+        return "OUTPUT " + options.output + " cannot be written";
 
+    const double rate = source.sampleRate;
     RenderPlayHead playHead;
     playHead.bpm = options.tempo;
-    playHead.sampleRate = source.sampleRate;
+    playHead.sampleRate = rate;
     processor.setPlayHead(&playHead);
-    processor.setRateAndBufferSizeDetails(source.sampleRate, options.blockSize);
-    processor.prepareToPlay(source.sampleRate, options.blockSize);
+    processor.setRateAndBufferSizeDetails(rate, options.blockSize);
+    processor.prepareToPlay(rate, options.blockSize);
+    preroll(processor, options, rate, outChannels);
+    playHead.rolling = true;
 
+    const bool ringOut = !options.tailSeconds;
     const int inputLength = source.audio.getNumSamples();
     const juce::int64 total =
-        inputLength + (juce::int64)std::llround(options.tailSeconds * source.sampleRate);
-    const juce::int64 bypassFrom = options.bypassFrom
-                                       ? (juce::int64)std::ceil(*options.bypassFrom * source.sampleRate)
-                                       : std::numeric_limits<juce::int64>::max();
+        inputLength + (juce::int64)std::llround(options.tailSeconds.value_or(kTailCapSeconds) * rate);
+    const juce::int64 bypassFrom = options.bypassFrom ? (juce::int64)std::ceil(*options.bypassFrom * rate)
+                                                      : std::numeric_limits<juce::int64>::max();
+    const auto quietNeeded = (juce::int64)std::llround(kQuietSeconds * rate);
+    QuietRun quiet;
+    bool rungOut = false;
     juce::AudioBuffer<float> block(outChannels, options.blockSize);
     juce::MidiBuffer midi;
 
-    for (juce::int64 start = 0; start < total; start += options.blockSize)
+    for (juce::int64 start = 0; start < total && !rungOut; start += options.blockSize)
     {
         const int n = (int)juce::jmin<juce::int64>(options.blockSize, total - start);
         block.setSize(outChannels, n, false, false, true);
@@ -241,14 +154,29 @@ std::optional<juce::String> render(const RenderOptions& options, std::function<v
         else
             processor.processBlock(block, midi);
 
-        if (!writer->writeFromAudioSampleBuffer(block, 0, n))
+        int keep = n;
+        for (int i = 0; ringOut && i < n; ++i)
+        {
+            quiet.add(block, i);
+            if (start + i + 1 >= inputLength && quiet.length >= quietNeeded)
+            {
+                keep = i + 1;
+                rungOut = true;
+                break;
+            }
+        }
+        if (!writer.write(block, keep))
             return "OUTPUT " + options.output + " could not be written completely";
         if (progress)
-            progress((double)(start + n) / (double)total);
+            progress(rungOut ? 1.0 : (double)(start + n) / (double)total);
     }
     processor.releaseResources();
 
-    writer.reset();
+    if (ringOut && !rungOut && notice)
+        notice("the tail was cut at " + juce::String(kTailCapSeconds, 0) +
+               " s while the echo still sustains itself; --tail SECONDS sets its length");
+    if (!writer.finish())
+        return "OUTPUT " + options.output + " could not be written completely";
     if (!temp.overwriteTargetFileWithTemporary())
         return "OUTPUT " + options.output + " could not be replaced";
     return std::nullopt;

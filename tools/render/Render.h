@@ -1,28 +1,27 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
 #include "tools/render/Options.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
-// A play head that reports a fixed tempo (or none) and the position of the block being rendered.
+#include <functional>
+
+// A play head that reports a fixed tempo (or none) and the position of the block being rendered;
+// while it is not rolling (the pre-roll, as in a host before playback starts) it reports no position.
 class RenderPlayHead : public juce::AudioPlayHead
 {
 public:
     std::optional<double> bpm;
     juce::int64 samplePosition = 0;
     double sampleRate = 48000.0;
+    bool rolling = false;
 
     juce::Optional<PositionInfo> getPosition() const override;
 };
 
-// Applies the preset and the settings to the processor through its parameter objects, as a host
-// would; returns the message naming the first bad name or ID.
-std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options);
-
-// The render itself: reads INPUT (or the demo phrase), runs the processor, writes OUTPUT through a
-// temporary file. Returns the message naming the fault, if any.
-std::optional<juce::String> render(const RenderOptions& options, std::function<void(double)> progress);
-
-// A few seconds of plucked notes and a drum hit, for hearing the echoes.
-juce::AudioBuffer<float> demoPhrase(double sampleRate);
+// The render itself: reads INPUT (or the demo phrase), pre-rolls the processor, runs it over the
+// input and the tail, writes OUTPUT through a temporary file. `progress` gets the fraction done,
+// `notice` what the user should know of a render that succeeded. Returns the message naming the
+// fault, if any.
+std::optional<juce::String> render(const RenderOptions& options, const std::function<void(double)>& progress,
+                                   const std::function<void(const juce::String&)>& notice);

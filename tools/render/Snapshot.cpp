@@ -1,8 +1,7 @@
 #include "tools/render/Snapshot.h"
 
-#include "tools/render/Render.h"
-
-#include <iostream>
+#include "tools/render/Paths.h"
+#include "tools/render/Settings.h"
 
 juce::Image snapshotOf(RidoZezeProcessor& processor, int width, float displayScale)
 {
@@ -12,22 +11,34 @@ juce::Image snapshotOf(RidoZezeProcessor& processor, int width, float displaySca
     return editor->createComponentSnapshot(editor->getLocalBounds(), true, displayScale);
 }
 
-int writeSnapshot(const RenderOptions& options)
+std::optional<juce::String> writeSnapshot(const RenderOptions& options)
 {
+    const auto name = "snapshot " + options.snapshot;
+    const auto file = fromCommandLine(options.snapshot);
+    std::unique_ptr<juce::ImageFileFormat> format;
+    if (file.hasFileExtension("png"))
+        format = std::make_unique<juce::PNGImageFormat>();
+    else if (file.hasFileExtension("jpg;jpeg"))
+        format = std::make_unique<juce::JPEGImageFormat>();
+    else
+        return name + " must end in .png, .jpg or .jpeg";
+    if (auto error = unwritableTarget(file, name))
+        return error;
+
     RidoZezeProcessor processor;
-    if (const auto error = applySettings(processor, options))
+    if (auto error = applySettings(processor, options))
+        return error;
+    const auto image = snapshotOf(processor, options.snapshotWidth);
+    juce::TemporaryFile temp(file);
     {
-        std::cerr << "korvane-render: " << *error << '\n';
-        return 1;
+        juce::FileOutputStream out(temp.getFile());
+        if (!out.openedOk() || !format->writeImageToStream(image, out))
+            return name + " cannot be written";
+        out.flush();
+        if (out.getStatus().failed())
+            return name + " cannot be written";
     }
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.snapshot);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    if (!out.openedOk() || !png.writeImageToStream(snapshotOf(processor, options.snapshotWidth), out))
-    {
-        std::cerr << "korvane-render: cannot write " << file.getFullPathName() << '\n';
-        return 1;
-    }
-    return 0;
+    if (!temp.overwriteTargetFileWithTemporary())
+        return name + " cannot be written";
+    return std::nullopt;
 }

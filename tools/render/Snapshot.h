@@ -8,6 +8,6 @@
 // The editor of `processor` drawn offscreen at the given width (3:1) and display scale.
 juce::Image snapshotOf(RidoZezeProcessor& processor, int width, float displayScale = 1.0f);
 
-// `--snapshot FILE.png`: the panel, as the preset and the settings leave it, written as a PNG.
-// Reports a fault on the error stream; returns the process's exit code.
-int writeSnapshot(const RenderOptions& options);
+// `--snapshot FILE`: the panel, as the preset and the settings leave it, written as a PNG or a
+// JPEG by the file's extension. Returns the message naming the fault, if any.
+std::optional<juce::String> writeSnapshot(const RenderOptions& options);

@@ -1,0 +1,65 @@
+#include "tools/render/FloatWavWriter.h"
+
+namespace
+{
+constexpr int kBytesPerSample = 4;
+constexpr juce::uint64 kMaxRiffSize = 0xffffffffu;
+constexpr int kHeaderSize = 12 + (8 + 18) + (8 + 4) + 8;
+constexpr short kFormatFloat = 3;
+
+void chunk(juce::OutputStream& out, const char* id, juce::uint32 size)
+{
+    out.write(id, 4);
+    out.writeInt((int)size);
+}
+} // namespace
+
+FloatWavWriter::FloatWavWriter(const juce::File& file, double sampleRate, int numChannels)
+    : stream(file), rate(sampleRate), channels(numChannels)
+{
+    if (stream.openedOk())
+    {
+        stream.setPosition(0);
+        stream.truncate();
+        writeHeader();
+    }
+}
+
+void FloatWavWriter::writeHeader()
+{
+    const auto dataSize = frames * (juce::uint64)(channels * kBytesPerSample);
+    chunk(stream, "RIFF", (juce::uint32)(kHeaderSize - 8 + dataSize));
+    stream.write("WAVE", 4);
+    chunk(stream, "fmt ", 18);
+    stream.writeShort(kFormatFloat);
+    stream.writeShort((short)channels);
+    stream.writeInt((int)rate);
+    stream.writeInt((int)rate * channels * kBytesPerSample);
+    stream.writeShort((short)(channels * kBytesPerSample));
+    stream.writeShort(8 * kBytesPerSample);
+    stream.writeShort(0); // no extension
+    chunk(stream, "fact", 4);
+    stream.writeInt((int)(juce::uint32)frames);
+    chunk(stream, "data", (juce::uint32)dataSize);
+}
+
+bool FloatWavWriter::write(const juce::AudioBuffer<float>& audio, int count)
+{
+    const auto after = frames + (juce::uint64)count;
+    if (kHeaderSize - 8 + after * (juce::uint64)(channels * kBytesPerSample) > kMaxRiffSize)
+        return false;
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            stream.writeFloat(audio.getSample(ch, i));
+    frames = after;
+    return !stream.getStatus().failed();
+}
+
+bool FloatWavWriter::finish()
+{
+    if (!stream.setPosition(0))
+        return false;
+    writeHeader();
+    stream.flush();
+    return !stream.getStatus().failed();
+}

@@ -1,0 +1,165 @@
+#include "tools/render/Settings.h"
+
+#include "presets/FactoryPresets.h"
+#include "tools/render/Paths.h"
+
+namespace
+{
+std::optional<juce::String> restoreState(RidoZezeProcessor& processor, const juce::String& path)
+{
+    const auto file = fromCommandLine(path);
+    juce::MemoryBlock data;
+    if (!file.existsAsFile() || !file.loadFileAsData(data))
+        return "state " + path + " does not exist or cannot be read";
+    processor.setStateInformation(
+        data.getData(), (int)juce::jmin<size_t>(data.getSize(), (size_t)std::numeric_limits<int>::max()));
+    // Only an accepted state asks for the undo history to be reset.
+    if (!processor.historyResetRequested.load())
+        return "state " + path + " is not a saved state of this plug-in, or it is damaged";
+    return std::nullopt;
+}
+
+std::optional<juce::String> applyUserPreset(RidoZezeProcessor& processor, const juce::File& file,
+                                            const juce::String& asTyped)
+{
+    if (!file.existsAsFile())
+        return "preset file " + asTyped + " does not exist";
+    // Cleared first so that a file which does not load cannot pass for one that did.
+    processor.tree.state.setProperty("presetFile", {}, nullptr);
+    processor.applyUserFile(file);
+    if (processor.presetFile() != file)
+        return "preset file " + asTyped + " is not a preset of this plug-in, or it is damaged";
+    return std::nullopt;
+}
+
+std::optional<juce::String> applyPreset(RidoZezeProcessor& processor, const juce::String& name)
+{
+    if (name.endsWithIgnoreCase(".napreset") || name.containsChar(juce::File::getSeparatorChar()))
+        return applyUserPreset(processor, fromCommandLine(name), name);
+
+    const auto& rows = te_presets::kPresets;
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const auto& row) { return name.equalsIgnoreCase(row.name); });
+    if (found != rows.end())
+    {
+        processor.applyFactory((int)std::distance(rows.begin(), found));
+        return std::nullopt;
+    }
+    for (const auto& file : RidoZezeProcessor::userFiles())
+        if (name.equalsIgnoreCase(file.getFileNameWithoutExtension()))
+            return applyUserPreset(processor, file, file.getFullPathName());
+    return "unknown preset " + name + "; the nearest are " +
+           nearestPresetNames(name, 3).joinIntoString(", ") + " (see --list-presets)";
+}
+
+// The number of single-letter edits that turn a into b.
+int editDistance(const juce::String& a, const juce::String& b)
+{
+    std::vector<int> row((size_t)b.length() + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (int i = 1; i <= a.length(); ++i)
+    {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.length(); ++j)
+        {
+            const int above = row[(size_t)j];
+            row[(size_t)j] =
+                std::min({above + 1, row[(size_t)j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+juce::String rangeText(const juce::NormalisableRange<float>& range)
+{
+    return juce::String(range.start) + " .. " + juce::String(range.end);
+}
+} // namespace
+
+juce::StringArray nearestPresetNames(const juce::String& name, int count)
+{
+    std::vector<std::pair<int, juce::String>> scored;
+    for (const auto& row : te_presets::kPresets)
+        scored.emplace_back(editDistance(name.toLowerCase(), juce::String(row.name).toLowerCase()), row.name);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    juce::StringArray names;
+    for (int i = 0; i < count && i < (int)scored.size(); ++i)
+        names.add(scored[(size_t)i].second);
+    return names;
+}
+
+std::optional<juce::String> realValue(const juce::RangedAudioParameter& parameter, const juce::String& text,
+                                      float& value)
+{
+    const auto id = parameter.getParameterID();
+    const auto range = parameter.getNormalisableRange();
+    const auto number = parseNumber(text);
+    const bool whole = number && *number == std::floor(*number);
+
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
+    {
+        if (!number)
+        {
+            const int index = [&]
+            {
+                for (int i = 0; i < choice->choices.size(); ++i)
+                    if (choice->choices[i].equalsIgnoreCase(text.trim()))
+                        return i;
+                return -1;
+            }();
+            if (index < 0)
+                return id + " has no choice named " + text + " (see --list-params)";
+            value = (float)index;
+            return std::nullopt;
+        }
+        if (!whole || *number < range.start || *number > range.end)
+            return id + " must be a whole number within " + rangeText(range) + " or a choice's name: " + text;
+        value = (float)*number;
+        return std::nullopt;
+    }
+
+    if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
+    {
+        for (const float v : {0.0f, 1.0f})
+            if (text.trim().equalsIgnoreCase(parameter.getText(v, 16)) || (number && *number == v))
+            {
+                value = v;
+                return std::nullopt;
+            }
+        return id + " must be 0 or 1 (" + parameter.getText(0.0f, 16) + " or " + parameter.getText(1.0f, 16) +
+               "): " + text;
+    }
+
+    if (!number)
+        return "the value of " + id + " is not a number: " + text;
+    if (*number < range.start || *number > range.end)
+        return id + " must be within " + rangeText(range) + ": " + text;
+    value = (float)*number;
+    return std::nullopt;
+}
+
+std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
+{
+    if (options.stateFile.isNotEmpty())
+        if (auto error = restoreState(processor, options.stateFile))
+            return error;
+    if (options.preset.isNotEmpty())
+        if (auto error = applyPreset(processor, options.preset))
+            return error;
+    for (const auto& [id, text] : options.settings)
+    {
+        auto* parameter = processor.tree.getParameter(id);
+        if (parameter == nullptr)
+            return "unknown parameter ID " + id + " (see --list-params)";
+        float value = 0.0f;
+        if (auto error = realValue(*parameter, text, value))
+            return error;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        parameter->endChangeGesture();
+    }
+    return std::nullopt;
+}

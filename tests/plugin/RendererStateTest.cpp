@@ -1,17 +1,13 @@
 // The renderer's saved-state and user-preset options, run as a separate process.
 #include "ProcessorFixture.h"
+#include "RendererProcess.h"
 
 namespace
 {
-std::pair<int, juce::String> run(juce::StringArray args)
+std::pair<int, juce::String> run(const juce::StringArray& args)
 {
-    args.insert(0, KORVANE_RENDER);
-    juce::ChildProcess child;
-    if (!child.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {-1, {}};
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(60000);
-    return {static_cast<int>(child.getExitCode()), output};
+    const auto r = runRenderer(args);
+    return {r.exitCode, r.output};
 }
 } // namespace
 
@@ -81,9 +77,65 @@ TEST_F(RendererState, UserPresetFileIsLoadedAndABadOneIsAnError)
     EXPECT_FLOAT_EQ(realValue(loaded, "mode"), 5.0f);
 
     home.getChildFile("Junk.napreset").replaceWithText("<NorvePreset product=\"Other\"/>");
-    std::tie(code, output) = renderDemo({"--preset", path("Junk.napreset")});
-    EXPECT_NE(code, 0);
-    EXPECT_TRUE(output.contains("Junk.napreset")) << output;
+    const struct
+    {
+        juce::String file, says;
+    } bad[] = {{path("Junk.napreset"), "is not a preset of this plug-in, or it is damaged"},
+               {path("Missing.napreset"), "does not exist"}};
+    for (const auto& c : bad)
+    {
+        std::tie(code, output) = renderDemo({"--preset", c.file});
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(output.trimEnd(), "korvane-render: preset file " + c.file + " " + c.says);
+    }
+}
+
+TEST_F(RendererState, PresetNamesMatchInAnyLetterCaseAndUserPresetsByTheirListedName)
+{
+    set("rate", 3.0f);
+    p.saveUserFile(RidoZezeProcessor::userDir().getChildFile("Night Drive.napreset"));
+    const struct
+    {
+        const char* asked;
+        const char* loads;
+    } cases[] = {
+        {"surf spring", "Surf Spring"}, {"DUB SPIRAL", "Dub Spiral"}, {"night drive", "Night Drive"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.asked);
+        const auto [code, output] = renderDemo({"--preset", c.asked, "--save-state", path("s.state")});
+        ASSERT_EQ(code, 0) << output;
+        restore(path("s.state"));
+        EXPECT_EQ(p.presetName(), c.loads);
+    }
+}
+
+TEST_F(RendererState, ChoicesAndSwitchesTakeTheirNamesInAnyLetterCase)
+{
+    const struct
+    {
+        const char* setting;
+        const char* id;
+        float value;
+    } cases[] = {{"age=old", "age", 2.0f},
+                 {"age=New", "age", 0.0f},
+                 {"note=1/4 - 1/2 - 2/3", "note", 4.0f},
+                 {"note=1/16 - 1/8 - 3/16", "note", 10.0f},
+                 {"mode=head 1", "mode", 0.0f},
+                 {"mode=HEADS 2+3", "mode", 3.0f},
+                 {"mode=reverb only", "mode", 11.0f},
+                 {"mode=7", "mode", 7.0f},
+                 {"sync=on", "sync", 1.0f},
+                 {"echoin=OFF", "echoin", 0.0f},
+                 {"wetonly=1", "wetonly", 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        const auto [code, output] = renderDemo({"--set", c.setting, "--save-state", path("s.state")});
+        ASSERT_EQ(code, 0) << output;
+        restore(path("s.state"));
+        EXPECT_FLOAT_EQ(real(c.id), c.value);
+    }
 }
 
 TEST_F(RendererState, PresetListEndsWithTheUserFilesInTheirOrder)

@@ -1,39 +1,43 @@
 // The renderer as its users run it: a separate process, its exit code, its one-line messages.
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "RendererProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
-struct Result
+void writeAudio(juce::AudioFormat&& format, const juce::File& file, int channels, double rate, int length)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-Result render(juce::StringArray args)
-{
-    args.insert(0, KORVANE_RENDER);
-    juce::ChildProcess child;
-    Result r;
-    if (!child.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-    r.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(60000);
-    r.exitCode = (int)child.getExitCode();
-    return r;
-}
-
-void writeWav(const juce::File& file, int channels, double rate, int length)
-{
-    juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned int)channels, 24, {}, 0));
+        format.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned int)channels, 24, {}, 0));
     juce::AudioBuffer<float> audio(channels, length);
     audio.clear();
     for (int ch = 0; ch < channels; ++ch)
         audio.setSample(ch, 0, 0.5f);
     writer->writeFromAudioSampleBuffer(audio, 0, length);
+}
+
+void writeWav(const juce::File& file, int channels, double rate, int length)
+{
+    writeAudio(juce::WavAudioFormat(), file, channels, rate, length);
+}
+
+// Cuts a 24-bit mono file of `promised` frames, whose audio comes last, down to `held` frames.
+void truncateTo(const juce::File& file, int promised, int held)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE(file.loadFileAsData(data));
+    data.setSize(data.getSize() - (size_t)(promised - held) * 3);
+    ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+}
+
+// The first four bytes of a file.
+juce::String magic(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return juce::String::toHexString(data.getData(), juce::jmin(4, (int)data.getSize()), 0);
 }
 
 class Renderer : public ::testing::Test
@@ -62,7 +66,7 @@ protected:
 
 TEST_F(Renderer, RendersAFloatWavAtTheInputsRateWithTheTailAppended)
 {
-    const auto r = render(
+    const auto r = runRenderer(
         {"--set", "mode=3", "--set", "feedback=6", "--tail", "0.5", mono.getFullPathName(), path("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.output.isEmpty()) << "no progress bar when standard error is not a terminal";
@@ -77,7 +81,7 @@ TEST_F(Renderer, RendersAFloatWavAtTheInputsRateWithTheTailAppended)
     EXPECT_TRUE(reader->usesFloatingPointData);
     EXPECT_EQ(reader->lengthInSamples, 4410 + 22050);
 
-    const auto r2 = render(
+    const auto r2 = runRenderer(
         {"--out-channels", "2", "--tail", "0", "--block", "1", mono.getFullPathName(), path("wide.wav")});
     ASSERT_EQ(r2.exitCode, 0) << r2.output;
     reader.reset(wav.createReaderFor(new juce::FileInputStream(juce::File(path("wide.wav"))), true));
@@ -92,10 +96,16 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
     juce::File(notAudio).replaceWithText("not audio at all");
     const auto out = path("out.wav");
     const auto in = mono.getFullPathName();
+    const auto shortWav = path("short.wav"), shortAiff = path("short.aiff"), emptyWav = path("empty.wav");
+    writeWav(juce::File(shortWav), 1, 48000.0, 4410);
+    truncateTo(juce::File(shortWav), 4410, 1000);
+    writeAudio(juce::AiffAudioFormat(), juce::File(shortAiff), 1, 48000.0, 4410);
+    truncateTo(juce::File(shortAiff), 4410, 1000);
+    writeWav(juce::File(emptyWav), 1, 48000.0, 0);
     struct Case
     {
         juce::StringArray args;
-        const char* says;
+        juce::String says;
     };
     const Case cases[] = {
         {{missing, out}, "does not exist"},
@@ -117,29 +127,85 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
         {{in, path("no/such/folder/out.wav")}, "folder does not exist"},
         {{in, dir.getFullPathName()}, "is a folder"},
         {{"--demo", in, out}, "INPUT must be -"},
+        {{"--set", "feedback=11", in, out}, "feedback must be within 0 .. 10: 11"},
+        {{"--set", "lowcut=5", in, out}, "lowcut must be within 20 .. 1000: 5"},
+        {{"--set", "echopan=-101", in, out}, "echopan must be within -100 .. 100: -101"},
+        {{"--set", "mode=12", in, out}, "mode must be a whole number within 0 .. 11 or a choice's name: 12"},
+        {{"--set", "mode=3.5", in, out},
+         "mode must be a whole number within 0 .. 11 or a choice's name: 3.5"},
+        {{"--set", "age=ancient", in, out}, "age has no choice named ancient"},
+        {{"--set", "sync=0.5", in, out}, "sync must be 0 or 1"},
+        {{"--set", "bypass=2", in, out}, "bypass must be 0 or 1"},
+        {{"--set", "rate=nan", in, out}, "not a number"},
+        {{"--preset", "surf sprung", in, out}, "the nearest are Surf Spring, "},
+        {{"--tail", "long", in, out}, "auto or a number of seconds"},
+        {{"--preroll", "-1", in, out}, "seconds"},
+        {{shortWav, out}, "is truncated: its header promises 4410 frames, the file holds 1000"},
+        {{shortAiff, out}, "is truncated: its header promises 4410 frames, the file holds 1000"},
+        {{emptyWav, out}, "INPUT " + emptyWav + " holds no audio"},
+        {{"--snapshot", path("panel.gif")},
+         "snapshot " + path("panel.gif") + " must end in .png, .jpg or .jpeg"},
+        {{"--snapshot", path("no/such/folder/panel.png")}, "cannot be written: its folder does not exist"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.args.joinIntoString(" "));
-        const auto r = render(c.args);
+        const auto r = runRenderer(c.args);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_TRUE(r.output.contains(c.says)) << r.output;
         EXPECT_TRUE(r.output.startsWith("korvane-render: ")) << r.output;
         EXPECT_EQ(r.output.trimEnd().indexOfChar('\n'), -1) << "more than one line";
     }
     EXPECT_FALSE(juce::File(out).exists());
+    EXPECT_FALSE(juce::File(path("panel.gif")).exists());
+}
+
+TEST_F(Renderer, InputNamedAgainAsOutputIsRefusedAndLeftAsItWas)
+{
+    juce::MemoryBlock before;
+    ASSERT_TRUE(mono.loadFileAsData(before));
+    ASSERT_TRUE(dir.getChildFile("sub").createDirectory());
+    ASSERT_TRUE(mono.createSymbolicLink(dir.getChildFile("link.wav"), false));
+    ASSERT_EQ(link(mono.getFullPathName().toRawUTF8(), path("hard.wav").toRawUTF8()), 0);
+    for (const auto& output :
+         {mono.getFullPathName(), path("sub/../mono.wav"), path("link.wav"), path("hard.wav")})
+    {
+        SCOPED_TRACE(output);
+        const auto r = runRenderer({"--tail", "0", mono.getFullPathName(), output});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.output.trimEnd(), "korvane-render: INPUT and OUTPUT are the same file: " + output);
+        juce::MemoryBlock after;
+        ASSERT_TRUE(mono.loadFileAsData(after));
+        EXPECT_TRUE(after == before);
+    }
+}
+
+TEST_F(Renderer, SnapshotIsWrittenInTheFormatItsExtensionNames)
+{
+    const struct
+    {
+        const char* name;
+        const char* magic;
+    } cases[] = {{"panel.png", "89504e47"}, {"panel.JPG", "ffd8ffe0"}, {"panel.jpeg", "ffd8ffe0"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto r = runRenderer({"--snapshot", path(c.name), "--width", "300"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(magic(juce::File(path(c.name))), c.magic);
+    }
 }
 
 TEST_F(Renderer, AFailedRenderLeavesAnExistingOutputAndNoTemporaryFile)
 {
     const juce::File out(path("keep.wav"));
     out.replaceWithText("an earlier render");
-    const auto r = render({"--set", "nosuch=1", mono.getFullPathName(), out.getFullPathName()});
+    const auto r = runRenderer({"--set", "nosuch=1", mono.getFullPathName(), out.getFullPathName()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(out.loadFileAsString(), "an earlier render");
     EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFiles), 4) << "a temporary file was left behind";
 
-    const auto ok = render({"--tail", "0", mono.getFullPathName(), out.getFullPathName()});
+    const auto ok = runRenderer({"--tail", "0", mono.getFullPathName(), out.getFullPathName()});
     EXPECT_EQ(ok.exitCode, 0) << ok.output;
     EXPECT_NE(out.loadFileAsString(), "an earlier render");
     EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFiles), 4);
@@ -151,7 +217,7 @@ TEST(RendererPresets, ListsTheFactoryPresetsByCategory)
     const juce::TemporaryFile home;
     ASSERT_TRUE(home.getFile().createDirectory());
     setenv("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    const auto r = render({"--list-presets"});
+    const auto r = runRenderer({"--list-presets"});
     home.getFile().deleteRecursively();
     ASSERT_EQ(r.exitCode, 0);
     const auto lines = juce::StringArray::fromLines(r.output.trimEnd());
@@ -165,8 +231,8 @@ TEST(RendererPresets, ListsTheFactoryPresetsByCategory)
 TEST(RendererDemo, TheBuiltInPhraseEchoes)
 {
     juce::TemporaryFile out(".wav");
-    const auto r = render({"--demo", "--set", "mode=0", "--set", "mix=100", "--set", "feedback=0", "--tail",
-                           "1", "-", out.getFile().getFullPathName()});
+    const auto r = runRenderer({"--demo", "--set", "mode=0", "--set", "mix=100", "--set", "feedback=0",
+                                "--tail", "1", "-", out.getFile().getFullPathName()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(

@@ -14,7 +14,7 @@ TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
 # The battery's checks where threads meet: what the ThreadSanitizer build runs.
 THREADED_CHECKS = another thread,while audio runs
 
-.PHONY: all deps configure build test demo bench install clean artwork fuzz validate soak test-sanitize test-asan test-tsan
+.PHONY: all deps configure build test demo docs bench install uninstall clean artwork fuzz validate soak test-sanitize test-asan test-tsan
 
 all: build
 
@@ -61,6 +61,11 @@ demo: build
 	@echo "Standalone: $(ARTEFACTS)/Standalone/Korvane"
 	@echo "Renderer:   $(BUILD)/bin/korvane-render"
 
+# Redraws the README's pictures of the factory presets into docs/ (installs sox and gnuplot);
+# commit the images it wrote.
+docs: build
+	@bash scripts/docs $(BUILD)/bin/korvane-render
+
 # Redraws the panel artwork into resources/; commit the images together with KnobArtwork.h.
 artwork: configure
 	@cmake --build $(BUILD) --target korvane-artwork -j$(JOBS)
@@ -78,6 +83,12 @@ install: build
 	@install -m 755 $(ARTEFACTS)/Standalone/Korvane $(PREFIX_BIN)/korvane
 	@install -m 755 $(BUILD)/bin/korvane-render $(PREFIX_BIN)/korvane-render
 	@echo "installed into $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
+
+# Removes what install put there; user presets and saved projects stay.
+uninstall:
+	@rm -rf $(PREFIX_VST3)/Korvane.vst3 $(PREFIX_LV2)/Korvane.lv2
+	@rm -f $(PREFIX_BIN)/korvane $(PREFIX_BIN)/korvane-render
+	@echo "removed Korvane from $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
 
 # fuzz: builds the libFuzzer targets with clang, ASan and UBSan in $(FUZZ_BUILD) and runs each for
 # FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.

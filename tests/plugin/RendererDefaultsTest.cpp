@@ -124,15 +124,25 @@ TEST_F(RendererDefaults, FloatWavHeaderIsComplete)
         EXPECT_EQ(in.readInt(), (int)data.getSize() - 8);
         ASSERT_EQ(chunkId(), "WAVE");
         ASSERT_EQ(chunkId(), "fmt ");
-        EXPECT_EQ(in.readInt(), 18) << "the format block with its extension size";
-        EXPECT_EQ(in.readShort(), 3) << "float";
+        // The extensible block names the speakers, and two bytes beyond its extension keep
+        // readers that look for more after it quiet.
+        EXPECT_EQ(in.readInt(), 42);
+        EXPECT_EQ((juce::uint16)in.readShort(), 0xfffe);
         const int numChannels = in.readShort();
         EXPECT_EQ(numChannels, juce::String(channels).getIntValue());
         EXPECT_EQ(in.readInt(), (int)kRate);
         EXPECT_EQ(in.readInt(), (int)kRate * numChannels * 4);
         EXPECT_EQ(in.readShort(), numChannels * 4);
         EXPECT_EQ(in.readShort(), 32);
-        EXPECT_EQ(in.readShort(), 0) << "no extension follows";
+        EXPECT_EQ(in.readShort(), 24) << "the extension's size";
+        EXPECT_EQ(in.readShort(), 32) << "valid bits";
+        EXPECT_EQ(in.readInt(), numChannels == 1 ? 0x4 : 0x3) << "centre, or left and right";
+        const unsigned char floatFormat[16] = {3,    0, 0, 0,    0, 0,    0x10, 0,
+                                               0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+        unsigned char subFormat[16] = {};
+        in.read(subFormat, 16);
+        EXPECT_EQ(std::memcmp(subFormat, floatFormat, 16), 0) << "IEEE float";
+        EXPECT_EQ(in.readShort(), 0);
         ASSERT_EQ(chunkId(), "fact");
         EXPECT_EQ(in.readInt(), 4);
         EXPECT_EQ(in.readInt(), (int)kRate) << "the frame count";

@@ -2,9 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Writes a 32-bit float WAV with the complete header that float data calls for: a format block
-// with its (empty) extension and a fact chunk holding the frame count. The sizes are filled in
-// by finish().
+// Writes a 32-bit float WAV with the complete header that float data calls for: the extensible
+// format block, which names the speakers (so that no reader has to guess the channel layout), and
+// a fact chunk holding the frame count. The sizes are filled in by finish().
 class FloatWavWriter
 {
 public:

@@ -98,8 +98,10 @@ TEST_F(RendererState, PresetNamesMatchInAnyLetterCaseAndUserPresetsByTheirListed
     {
         const char* asked;
         const char* loads;
-    } cases[] = {
-        {"surf spring", "Surf Spring"}, {"DUB SPIRAL", "Dub Spiral"}, {"night drive", "Night Drive"}};
+    } cases[] = {{"surf spring", "Surf Spring"},
+                 {"DUB SPIRAL", "Dub Spiral"},
+                 {"echo l / spring r", "Echo L / Spring R"},
+                 {"night drive", "Night Drive"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.asked);

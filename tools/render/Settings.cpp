@@ -34,22 +34,25 @@ std::optional<juce::String> applyUserPreset(RidoZezeProcessor& processor, const 
 
 std::optional<juce::String> applyPreset(RidoZezeProcessor& processor, const juce::String& name)
 {
-    if (name.endsWithIgnoreCase(".napreset") || name.containsChar(juce::File::getSeparatorChar()))
-        return applyUserPreset(processor, fromCommandLine(name), name);
-
-    const auto& rows = te_presets::kPresets;
-    const auto found = std::find_if(rows.begin(), rows.end(),
-                                    [&](const auto& row) { return name.equalsIgnoreCase(row.name); });
-    if (found != rows.end())
+    // A name first (factory names may hold a slash), then a file.
+    if (!name.endsWithIgnoreCase(".napreset"))
     {
-        processor.applyFactory((int)std::distance(rows.begin(), found));
-        return std::nullopt;
+        const auto& rows = te_presets::kPresets;
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&](const auto& row) { return name.equalsIgnoreCase(row.name); });
+        if (found != rows.end())
+        {
+            processor.applyFactory((int)std::distance(rows.begin(), found));
+            return std::nullopt;
+        }
+        for (const auto& file : RidoZezeProcessor::userFiles())
+            if (name.equalsIgnoreCase(file.getFileNameWithoutExtension()))
+                return applyUserPreset(processor, file, file.getFullPathName());
+        if (!fromCommandLine(name).existsAsFile())
+            return "unknown preset " + name + "; the nearest are " +
+                   nearestPresetNames(name, 3).joinIntoString(", ") + " (see --list-presets)";
     }
-    for (const auto& file : RidoZezeProcessor::userFiles())
-        if (name.equalsIgnoreCase(file.getFileNameWithoutExtension()))
-            return applyUserPreset(processor, file, file.getFullPathName());
-    return "unknown preset " + name + "; the nearest are " +
-           nearestPresetNames(name, 3).joinIntoString(", ") + " (see --list-presets)";
+    return applyUserPreset(processor, fromCommandLine(name), name);
 }
 
 // The number of single-letter edits that turn a into b.

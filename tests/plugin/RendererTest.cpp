@@ -102,6 +102,8 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
     writeAudio(juce::AiffAudioFormat(), juce::File(shortAiff), 1, 48000.0, 4410);
     truncateTo(juce::File(shortAiff), 4410, 1000);
     writeWav(juce::File(emptyWav), 1, 48000.0, 0);
+    const auto fastWav = path("fast.wav");
+    writeWav(juce::File(fastWav), 2, 768000.0, 16);
     struct Case
     {
         juce::StringArray args;
@@ -143,6 +145,7 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
         {{shortWav, out}, "is truncated: its header promises 4410 frames, the file holds 1000"},
         {{shortAiff, out}, "is truncated: its header promises 4410 frames, the file holds 1000"},
         {{emptyWav, out}, "INPUT " + emptyWav + " holds no audio"},
+        {{"--tail", "3600", fastWav, out}, "would be larger than the 4 GiB a WAV file can hold"},
         {{"--snapshot", path("panel.gif")},
          "snapshot " + path("panel.gif") + " must end in .png, .jpg or .jpeg"},
         {{"--snapshot", path("no/such/folder/panel.png")}, "cannot be written: its folder does not exist"},

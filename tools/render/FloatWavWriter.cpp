@@ -53,10 +53,15 @@ void FloatWavWriter::writeHeader()
     chunk(stream, "data", (juce::uint32)dataSize);
 }
 
+bool FloatWavWriter::holds(juce::uint64 frameCount, int channelCount)
+{
+    return kHeaderSize - 8 + frameCount * (juce::uint64)(channelCount * kBytesPerSample) <= kMaxRiffSize;
+}
+
 bool FloatWavWriter::write(const juce::AudioBuffer<float>& audio, int count)
 {
     const auto after = frames + (juce::uint64)count;
-    if (kHeaderSize - 8 + after * (juce::uint64)(channels * kBytesPerSample) > kMaxRiffSize)
+    if (!holds(after, channels))
         return false;
     for (int i = 0; i < count; ++i)
         for (int ch = 0; ch < channels; ++ch)

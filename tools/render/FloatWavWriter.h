@@ -10,6 +10,9 @@ class FloatWavWriter
 public:
     FloatWavWriter(const juce::File& file, double sampleRate, int channels);
 
+    // Whether one file can hold that many frames (its sizes are 32-bit).
+    static bool holds(juce::uint64 frames, int channels);
+
     bool openedOk() const { return stream.openedOk(); }
     // Appends the first `frames` frames of `audio`, which has the writer's channel count.
     bool write(const juce::AudioBuffer<float>& audio, int frames);

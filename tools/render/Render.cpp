@@ -110,13 +110,19 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     if (auto error = unwritableTarget(outFile, "OUTPUT " + options.output))
         return error;
 
+    const double rate = source.sampleRate;
+    const int inputLength = source.audio.getNumSamples();
+    const juce::int64 total =
+        inputLength + (juce::int64)std::llround(options.tailSeconds.value_or(kTailCapSeconds) * rate);
+    if (!FloatWavWriter::holds((juce::uint64)total, outChannels))
+        return "OUTPUT " + options.output + " would be larger than the 4 GiB a WAV file can hold";
+
     // Written beside the target and moved over it only when complete.
     juce::TemporaryFile temp(outFile);
     FloatWavWriter writer(temp.getFile(), source.sampleRate, outChannels);
     if (!writer.openedOk())
         return "OUTPUT " + options.output + " cannot be written";
 
-    const double rate = source.sampleRate;
     RenderPlayHead playHead;
     playHead.bpm = options.tempo;
     playHead.sampleRate = rate;
@@ -127,9 +133,6 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     playHead.rolling = true;
 
     const bool ringOut = !options.tailSeconds;
-    const int inputLength = source.audio.getNumSamples();
-    const juce::int64 total =
-        inputLength + (juce::int64)std::llround(options.tailSeconds.value_or(kTailCapSeconds) * rate);
     const juce::int64 bypassFrom = options.bypassFrom ? (juce::int64)std::ceil(*options.bypassFrom * rate)
                                                       : std::numeric_limits<juce::int64>::max();
     const auto quietNeeded = (juce::int64)std::llround(kQuietSeconds * rate);

@@ -12,45 +12,58 @@ juce::String renderUsage()
 {
     using namespace render_defaults;
     return juce::String(R"(usage: korvane-render [options] INPUT OUTPUT
-Puts an audio file through Korvane, block by block as a host would, and writes
-a 32-bit float WAV at the input's sample rate.
+Puts an audio file through Korvane, block by block as a host would, and
+writes a 32-bit float WAV at the input's sample rate.
 
-  --preset NAME          a factory preset by its name, in any letter case (as the
-                         preset menu applies it), or a user preset by its name
+  --preset NAME          a factory preset by its name, in any letter case
+                         (as the preset menu applies it), or a user preset
+                         by the name --list-presets shows
   --preset FILE.napreset a user preset file
-  --state FILE           a saved state (as a host restores it), applied before the preset
-  --save-state FILE      write the state as a host would save it, once every setting is applied
-  --set ID=VALUE         one parameter in real units, or a choice by its name
-                         (repeatable, applied in order after the preset; see --list-params)
-  --tempo BPM            the tempo the play head reports (default: none, which the
-                         plug-in takes as )") +
+  --state FILE           a saved state (as a host restores it), applied
+                         before the preset
+  --save-state FILE      write the state as a host would save it, once
+                         every setting is applied
+  --set ID=VALUE         one parameter in real units, or a choice by its
+                         name (repeatable, applied in order after the
+                         preset; see --list-params)
+  --tempo BPM            the tempo the play head reports (default: none,
+                         which the plug-in takes as )") +
            decimal(kTempoWithoutHost) + R"( BPM)
   --block N              block size, 1 to 65536 (default )" +
-           juce::String(kBlockSize) + R"(); the last block may be shorter
-  --out-channels 1|2     output channels (default: the input's); mono in may go to 2
-  --preroll SECONDS      run the plug-in on silence first and write none of it
-                         (default: until the tape runs at its set speed, at most )" +
-           decimal(kPrerollCapSeconds) + R"( s;
-                         0 starts from the tape at rest, as just after loading)
-  --tail auto|SECONDS    what follows the input: auto (the default) rings out until the
-                         output stays below )" +
-           decimal(kQuietDb) + " dBFS for " + decimal(kQuietSeconds) + " s, at most " +
-           decimal(kTailCapSeconds) + R"( s;
-                         a number appends that much silence (0 keeps the length)
-  --bypass-from SECONDS  every block that starts at or after that time runs bypassed
-  --demo                 ignore INPUT (write - for it) and use a built-in test phrase
-  --snapshot FILE        draw the panel, after the preset and the settings, into a PNG
-                         or JPEG file by its extension, instead of rendering (INPUT and
+           juce::String(kBlockSize) + R"(); the last
+                         block may be shorter
+  --out-channels 1|2     output channels (default: the input's); mono in
+                         may go to 2
+  --preroll SECONDS      run the plug-in on silence first and write none
+                         of it (default: until the tape runs at its set
+                         speed, at most )" +
+           decimal(kPrerollCapSeconds) + R"( s; 0 starts from the tape at
+                         rest, as just after loading)
+  --tail auto|SECONDS    what follows the input: auto (the default) rings
+                         out until the output stays below )" +
+           decimal(kQuietDb) + " dBFS for " + decimal(kQuietSeconds) + R"( s,
+                         at most )" +
+           decimal(kTailCapSeconds) + R"( s; a number appends that much silence
+                         (0 keeps the length)
+  --bypass-from SECONDS  every block that starts at or after that time
+                         runs bypassed
+  --demo                 ignore INPUT (write - for it) and use a built-in
+                         test phrase
+  --snapshot FILE        draw the panel, after the preset and the
+                         settings, into a PNG or JPEG file as its
+                         extension says, instead of rendering (INPUT and
                          OUTPUT are then left out)
-  --width W              the snapshot's width in pixels, 3 to 8000 (default )" +
+  --width W              the snapshot's width in pixels, 3 to 8000
+                         (default )" +
            juce::String(kSnapshotWidth) + R"(; height W / 3)
-  --list-presets         list the factory presets, then the user preset files, and exit
-  --list-params          list the parameters in the host's order, with their ranges,
-                         defaults and choices, and exit
+  --list-presets         list the factory presets, then the user preset
+                         files, and exit
+  --list-params          list the parameters in the host's order, with
+                         their ranges, defaults and choices, and exit
   --help                 show this help and exit
 
-INPUT is a WAV or AIFF file, mono or stereo, at any sample rate. INPUT and OUTPUT
-must be different files.
+INPUT is a WAV or AIFF file, mono or stereo, at any sample rate; INPUT
+and OUTPUT must be different files.
 )";
 }
 

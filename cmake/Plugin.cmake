@@ -8,10 +8,13 @@ else()
 endif()
 
 set(KORVANE_LV2_URI "urn:norve-audio:korvane")
+# The framework is used under its AGPLv3 terms, so the plug-in is offered under them too.
+set(KORVANE_LICENSE_URI "https://spdx.org/licenses/AGPL-3.0-or-later")
 
 juce_add_plugin(Korvane
   PRODUCT_NAME "Korvane"
   COMPANY_NAME "NORVE AUDIO"
+  DESCRIPTION "Three-head tape echo with a spring reverb"
   BUNDLE_ID "audio.norve.korvane"
   PLUGIN_MANUFACTURER_CODE Nrva
   PLUGIN_CODE Krvn
@@ -46,7 +49,9 @@ target_compile_definitions(Korvane PUBLIC
   JUCE_REPORT_APP_USAGE=0
   JUCE_MODAL_LOOPS_PERMITTED=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1
-  "JucePlugin_LV2URI=\"${KORVANE_LV2_URI}\"")
+  "JucePlugin_LV2URI=\"${KORVANE_LV2_URI}\""
+  "JucePlugin_LV2PluginClass=\"lv2:DelayPlugin\""
+  "JucePlugin_LV2License=\"${KORVANE_LICENSE_URI}\"")
 
 target_include_directories(Korvane PUBLIC "${CMAKE_SOURCE_DIR}")
 

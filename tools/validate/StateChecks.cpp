@@ -86,6 +86,15 @@ juce::MemoryBlock ownBlock(const juce::MemoryBlock& stream)
     return {stream.getData(), juce::jmin(stream.getSize(), 8 + length)};
 }
 
+// LV2 hosting hands the host's changes to the plug-in, and the plug-in's reports to the host,
+// with the next block, so a host runs one before it saves or reads the values back.
+void deliver(Context& c, juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> block(2, 128);
+    block.clear();
+    render(c, instance, block, fixedBlocks(128), nullptr, Locks::notJudged);
+}
+
 Instance withSound(Context& c, const Settings& sound)
 {
     auto instance = c.host.create();
@@ -93,6 +102,7 @@ Instance withSound(Context& c, const Settings& sound)
     {
         sound.apply(c.parameters, *instance);
         prepare(*instance, 48000.0, 512);
+        deliver(c, *instance);
     }
     return instance;
 }
@@ -132,10 +142,7 @@ Verdict stateWhileAudioRuns(Context& c)
     audio.join();
     if (problem.isNotEmpty())
         return Verdict::fail(problem);
-    // Under JUCE's LV2 hosting an instance that has been restored before keeps reporting its
-    // earlier values after a further restore (a fresh one does not); this check leaves that aside.
-    if (!c.host.isVst3())
-        return Verdict::pass();
+    deliver(c, *instance);
     if (auto d = firstDifference(values(*other), values(*instance), *instance); d.isNotEmpty())
         return Verdict::fail("after the last restore " + d);
     return Verdict::pass();

@@ -14,7 +14,7 @@ TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
 # The battery's checks where threads meet: what the ThreadSanitizer build runs.
 THREADED_CHECKS = another thread,while audio runs
 
-.PHONY: all deps configure build test demo bench install clean artwork fuzz validate soak test-sanitize test-asan test-tsan
+.PHONY: all deps configure build test demo bench install package clean artwork fuzz validate soak test-sanitize test-asan test-tsan
 
 all: build
 
@@ -78,6 +78,11 @@ install: build
 	@install -m 755 $(ARTEFACTS)/Standalone/Korvane $(PREFIX_BIN)/korvane
 	@install -m 755 $(BUILD)/bin/korvane-render $(PREFIX_BIN)/korvane-render
 	@echo "installed into $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
+
+# The Debian package of everything `make install` installs, system-wide below /usr.
+package: build
+	@cmake --build $(BUILD) --target package
+	@ls $(BUILD)/korvane_*.deb
 
 # fuzz: builds the libFuzzer targets with clang, ASan and UBSan in $(FUZZ_BUILD) and runs each for
 # FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.

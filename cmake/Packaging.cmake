@@ -48,17 +48,18 @@ endforeach()
 add_custom_target(korvane-package-files ALL DEPENDS ${KORVANE_PACKAGE_OUTPUTS})
 
 # The bundles come as the build left them, apart from their binaries, which are installed as
-# targets so that the package gets them stripped.
+# targets so that the package gets them stripped. They go to lib/ itself, never to a multiarch
+# folder, since that is where hosts look.
 foreach(format VST3 LV2)
   string(TOLOWER ${format} dir)
   install(DIRECTORY "${KORVANE_ARTEFACTS}/${format}/Korvane.${dir}"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/${dir}"
+    DESTINATION "lib/${dir}"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
     PATTERN "*.so" EXCLUDE)
 endforeach()
-install(TARGETS Korvane_VST3 LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/vst3/Korvane.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux")
-install(TARGETS Korvane_LV2 LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/lv2/Korvane.lv2")
+install(TARGETS Korvane_VST3 LIBRARY DESTINATION "lib/vst3/Korvane.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux")
+install(TARGETS Korvane_LV2 LIBRARY DESTINATION "lib/lv2/Korvane.lv2")
 install(TARGETS korvane-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(PROGRAMS $<TARGET_FILE:Korvane_Standalone> DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME korvane)
 # The app is installed by a rename, which CPack's stripping does not reach.

@@ -47,25 +47,26 @@ foreach(size ${KORVANE_ICON_SIZES})
 endforeach()
 add_custom_target(korvane-package-files ALL DEPENDS ${KORVANE_PACKAGE_OUTPUTS})
 
-# The bundles come as the build left them, apart from their binaries, which are installed as
-# targets so that the package gets them stripped. They go to lib/ itself, never to a multiarch
-# folder, since that is where hosts look.
+# The bundles come as the build left them, in lib/ itself rather than a multiarch folder, since
+# that is where hosts look.
 foreach(format VST3 LV2)
   string(TOLOWER ${format} dir)
   install(DIRECTORY "${KORVANE_ARTEFACTS}/${format}/Korvane.${dir}"
     DESTINATION "lib/${dir}"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-    DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-    PATTERN "*.so" EXCLUDE)
+    DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
-install(TARGETS Korvane_VST3 LIBRARY DESTINATION "lib/vst3/Korvane.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux")
-install(TARGETS Korvane_LV2 LIBRARY DESTINATION "lib/lv2/Korvane.lv2")
 install(TARGETS korvane-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(PROGRAMS $<TARGET_FILE:Korvane_Standalone> DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME korvane)
-# The app is installed by a rename, which CPack's stripping does not reach.
+# Every binary stripped as Debian strips them; CPack's own stripping reaches only targets.
+set(KORVANE_ELF_FILES "${CMAKE_INSTALL_BINDIR}/korvane" "${CMAKE_INSTALL_BINDIR}/korvane-render"
+  "lib/vst3/Korvane.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux/$<TARGET_FILE_NAME:Korvane_VST3>"
+  "lib/lv2/Korvane.lv2/$<TARGET_FILE_NAME:Korvane_LV2>")
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korvane\" COMMAND_ERROR_IS_FATAL ANY)
+  foreach(f ${KORVANE_ELF_FILES})
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${f}\" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
 endif()")
 
 install(FILES packaging/korvane.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

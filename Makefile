@@ -14,7 +14,7 @@ TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
 # The battery's checks where threads meet: what the ThreadSanitizer build runs.
 THREADED_CHECKS = another thread,while audio runs
 
-.PHONY: all deps configure build test demo docs bench install uninstall clean artwork fuzz validate soak test-sanitize test-asan test-tsan
+.PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak test-sanitize test-asan test-tsan
 
 all: build
 
@@ -89,6 +89,11 @@ uninstall:
 	@rm -rf $(PREFIX_VST3)/Korvane.vst3 $(PREFIX_LV2)/Korvane.lv2
 	@rm -f $(PREFIX_BIN)/korvane $(PREFIX_BIN)/korvane-render
 	@echo "removed Korvane from $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
+
+# The Debian package of everything `make install` installs, system-wide below /usr.
+package: build
+	@cmake --build $(BUILD) --target package
+	@ls $(BUILD)/korvane_*.deb
 
 # fuzz: builds the libFuzzer targets with clang, ASan and UBSan in $(FUZZ_BUILD) and runs each for
 # FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.

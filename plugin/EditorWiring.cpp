@@ -111,35 +111,41 @@ void RidoZezeEditor::clickHead(int button)
     repaint(modeFieldBounds());
 }
 
+void RidoZezeEditor::openMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                              std::function<void(int)> done)
+{
+    menu.setLookAndFeel(&menuLook);
+    outside.showMenu(std::move(menu), options, std::move(done));
+}
+
 void RidoZezeEditor::showModeMenu()
 {
     const auto area = localAreaToGlobal(modeFieldBounds());
-    outside.showMenu(teui::modeMenu(teui::modeFromValue(parameterValue("mode"))),
-                     juce::PopupMenu::Options().withTargetScreenArea(area).withStandardItemHeight(
-                         juce::roundToInt(22.0f * uiScale)),
-                     [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
-                     {
-                         if (safe != nullptr && result > 0)
-                             setChoice(safe->proc.tree, "mode", result - 1);
-                     });
+    openMenu(teui::modeMenu(teui::modeFromValue(parameterValue("mode"))),
+             juce::PopupMenu::Options().withTargetScreenArea(area).withStandardItemHeight(
+                 juce::roundToInt(22.0f * uiScale)),
+             [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
+             {
+                 if (safe != nullptr && result > 0)
+                     setChoice(safe->proc.tree, "mode", result - 1);
+             });
 }
 
 void RidoZezeEditor::showPresetMenu()
 {
     const auto files = RidoZezeProcessor::userFiles();
-    outside.showMenu(preset_menu::build(proc.factoryIndex(), files, proc.presetFile()),
-                     juce::PopupMenu::Options()
-                         .withTargetComponent(&presetBox)
-                         .withMinimumWidth(presetBox.getWidth())
-                         .withStandardItemHeight(juce::roundToInt(24.0f * uiScale)),
-                     [safe = juce::Component::SafePointer<RidoZezeEditor>(this), files](int result)
-                     {
-                         if (safe == nullptr)
-                             return;
-                         preset_menu::choose(
-                             safe->proc, result, files, [safe] { safe->askSave(); },
-                             [safe] { safe->askLoad(); });
-                     });
+    openMenu(preset_menu::build(proc.factoryIndex(), files, proc.presetFile()),
+             juce::PopupMenu::Options()
+                 .withTargetComponent(&presetBox)
+                 .withMinimumWidth(presetBox.getWidth())
+                 .withStandardItemHeight(juce::roundToInt(24.0f * uiScale)),
+             [safe = juce::Component::SafePointer<RidoZezeEditor>(this), files](int result)
+             {
+                 if (safe == nullptr)
+                     return;
+                 preset_menu::choose(
+                     safe->proc, result, files, [safe] { safe->askSave(); }, [safe] { safe->askLoad(); });
+             });
 }
 
 void RidoZezeEditor::askSave()

@@ -349,13 +349,16 @@ juce::PopupMenu RidoZezeEditor::sizeMenu() const
 
 void RidoZezeEditor::showSizeMenu()
 {
-    sizeMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&buttons[sizeButton]),
-                             [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
-                             {
-                                 if (safe == nullptr || result <= 0 || result > (int)kSizes.size())
-                                     return;
-                                 safe->chooseSize(kSizes[(size_t)result - 1]);
-                             });
+    openMenu(sizeMenu(),
+             juce::PopupMenu::Options()
+                 .withTargetComponent(&buttons[sizeButton])
+                 .withStandardItemHeight(juce::roundToInt(22.0f * uiScale)),
+             [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
+             {
+                 if (safe == nullptr || result <= 0 || result > (int)kSizes.size())
+                     return;
+                 safe->chooseSize(kSizes[(size_t)result - 1]);
+             });
 }
 
 void RidoZezeEditor::chooseSize(int percent)

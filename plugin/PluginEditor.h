@@ -5,6 +5,7 @@
 #include "ui/Fader.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"
+#include "ui/MenuLook.h"
 #include "ui/Meter.h"
 #include "ui/Pill.h"
 #include "ui/PresetBox.h"
@@ -113,6 +114,8 @@ public:
         std::function<void(const juce::URL&)> openLink = [](const juce::URL& url)
         { url.launchInDefaultBrowser(); };
     } outside;
+    // Every menu the editor opens is drawn in the panel's look.
+    teui::MenuLook menuLook;
 
     RidoZezeProcessor& proc;
 
@@ -153,6 +156,8 @@ private:
     void setUpMeters();
     void attachSlider(size_t slot, juce::Slider& slider, const juce::String& id);
     void showSync(bool sync);
+    void openMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                  std::function<void(int)> done);
     void wireControls();
     void refreshHeadTimes();
     void refreshPresetBox();

@@ -37,6 +37,7 @@ protected:
     struct Menu
     {
         juce::PopupMenu menu;
+        juce::PopupMenu::Options options;
         std::function<void(int)> done;
     };
 
@@ -44,9 +45,9 @@ protected:
     {
         editor = std::make_unique<Editor>(p);
         editor->outside.now = [this] { return now; };
-        editor->outside.showMenu = [this](juce::PopupMenu m, const juce::PopupMenu::Options&,
+        editor->outside.showMenu = [this](juce::PopupMenu m, const juce::PopupMenu::Options& options,
                                           std::function<void(int)> done) {
-            menus.push_back({m, done});
+            menus.push_back({m, options, done});
         };
         editor->outside.openLink = [this](const juce::URL& url) { links.add(url.toString(false)); };
         editor->setVisible(true);

@@ -82,4 +82,6 @@ juce::Image paintKnob();
 juce::Image paintKnobShadow();
 juce::Image paintNameLogo(const Fonts& fonts);
 juce::Image paintMakerLogo(const Fonts& fonts);
+// The app's icon, size × size: the panel's knob over its lit scale on a dark tile.
+juce::Image paintIcon(const juce::Image& knob, int size);
 } // namespace art

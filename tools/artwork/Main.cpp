@@ -7,9 +7,10 @@
 namespace
 {
 const char* const kUsage = R"(usage: korvane-artwork [--fonts FOLDER] OUTPUT_FOLDER
+       korvane-artwork --icon SIZE FILE.png
 Draws Korvane's panel artwork into OUTPUT_FOLDER: panel_bg.jpg, knob_big.png,
 knob_shadow.png, logo_yellow.png, name_logo.png and KnobArtwork.h, the knob
-measurements taken from the two knob images.
+measurements taken from the two knob images; or the app's icon, SIZE pixels square.
 
   --fonts FOLDER   where the DejaVu font files are (default /usr/share/fonts/truetype/dejavu)
 )";
@@ -53,8 +54,24 @@ juce::String knobHeader(const art::KnobMeasure& knob, const art::KnobMeasure& sh
     return h;
 }
 
+int writeIcon(const juce::String& size, const juce::String& file)
+{
+    const int pixels = size.getIntValue();
+    if (pixels < 16 || pixels > 1024 || !size.containsOnly("0123456789"))
+    {
+        std::cerr << kUsage;
+        return 2;
+    }
+    juce::PNGImageFormat png;
+    write(art::paintIcon(art::paintKnob(), pixels), png,
+          juce::File::getCurrentWorkingDirectory().getChildFile(file));
+    return 0;
+}
+
 int run(const juce::StringArray& args)
 {
+    if (args.size() == 3 && args[0] == "--icon")
+        return writeIcon(args[1], args[2]);
     juce::File fonts("/usr/share/fonts/truetype/dejavu");
     juce::String output;
     for (int i = 0; i < args.size(); ++i)

@@ -11,7 +11,7 @@ juce::String decimal(double v)
 juce::String renderUsage()
 {
     using namespace render_defaults;
-    return juce::String(R"(usage: korvane-render [options] INPUT OUTPUT
+    return juce::String(R"(Usage: korvane-render [options] INPUT OUTPUT
 Puts an audio file through Korvane, block by block as a host would, and
 writes a 32-bit float WAV at the input's sample rate.
 

@@ -10,19 +10,15 @@ void setInGesture(juce::RangedAudioParameter& p, float normalised)
 }
 } // namespace
 
-void setChoice(juce::AudioProcessorValueTreeState& tree, const juce::String& id, int index)
+void setChoice(juce::RangedAudioParameter& p, int index)
 {
-    auto* p = tree.getParameter(id);
-    if (p == nullptr)
+    const float v = p.convertTo0to1(static_cast<float>(index));
+    if (std::abs(p.getValue() - v) < 1e-6f)
         return;
-    const float v = p->convertTo0to1(static_cast<float>(index));
-    if (std::abs(p->getValue() - v) < 1e-6f)
-        return;
-    setInGesture(*p, v);
+    setInGesture(p, v);
 }
 
-void toggleSwitch(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+void toggleSwitch(juce::RangedAudioParameter& p)
 {
-    if (auto* p = tree.getParameter(id))
-        setInGesture(*p, p->getValue() >= 0.5f ? 0.0f : 1.0f);
+    setInGesture(p, p.getValue() >= 0.5f ? 0.0f : 1.0f);
 }

@@ -8,8 +8,9 @@ RidoZezeProcessor::Sound RidoZezeProcessor::sound() const
     for (auto* p : listed)
         s.values.push_back(p->getValue());
     // Read as presetName does, so a setting captured before any preset was chosen restores as "Default".
-    s.preset = presetName();
-    s.presetFile = tree.state.getProperty("presetFile").toString();
+    const auto now = sessionState();
+    s.preset = now.presetName();
+    s.presetFile = now.presetPath();
     return s;
 }
 
@@ -75,8 +76,7 @@ void RidoZezeProcessor::abApply(const Step& s)
     const auto n = std::min(static_cast<size_t>(listed.size()), s.current.values.size());
     for (size_t i = 0; i < n; ++i)
         setWithGesture(*listed[static_cast<int>(i)], s.current.values[i]);
-    tree.state.setProperty("preset", s.current.preset, nullptr);
-    tree.state.setProperty("presetFile", s.current.presetFile, nullptr);
+    setPreset(s.current.preset, s.current.presetFile);
     applying = wasApplying;
 
     {

@@ -151,7 +151,7 @@ private:
     void setUpFaders();
     void setUpButtons();
     void setUpMeters();
-    void attachSlider(size_t slot, juce::Slider& slider, const juce::String& id);
+    void attachSlider(size_t slot, juce::Slider& slider, Param p);
     void showSync(bool sync);
     void wireControls();
     void refreshHeadTimes();
@@ -159,7 +159,6 @@ private:
     void refreshMeters(double now);
     void renderPanel(float displayScale);
     void paintModeField(juce::Graphics& g) const;
-    float parameterValue(const char* id) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RidoZezeEditor)
 };

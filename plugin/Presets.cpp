@@ -1,14 +1,11 @@
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
 
-namespace
+bool RidoZezeProcessor::keptOutOfPresets(const juce::RangedAudioParameter& p) const
 {
-// Switches a preset never touches: the host's bypass, the dry path and the splice position.
-bool keptOutOfPresets(const juce::String& id)
-{
-    return id == "bypass" || id == "wetonly" || id == "splice";
+    return &p == &parameter(Param::bypass) || &p == &parameter(Param::wetonly) ||
+           &p == &parameter(Param::splice);
 }
-} // namespace
 
 void RidoZezeProcessor::setWithGesture(juce::RangedAudioParameter& p, float normalised)
 {
@@ -25,15 +22,13 @@ void RidoZezeProcessor::applyValues(const te_presets::Values& values, const juce
     const bool lock = mixLock();
     for (auto* p : listed)
     {
-        const auto id = p->getParameterID();
-        if (keptOutOfPresets(id) || (lock && id == "mix"))
+        if (keptOutOfPresets(*p) || (lock && p == &parameter(Param::mix)))
             continue;
-        const auto it = values.find(id);
+        const auto it = values.find(p->getParameterID());
         const bool given = it != values.end() && std::isfinite(it->second);
         setWithGesture(*p, given ? p->convertTo0to1(it->second) : p->getDefaultValue());
     }
-    tree.state.setProperty("preset", name, nullptr);
-    tree.state.setProperty("presetFile", file, nullptr);
+    setPreset(name, file);
 }
 
 void RidoZezeProcessor::applyFactory(int index)
@@ -46,23 +41,54 @@ void RidoZezeProcessor::applyFactory(int index)
 
 int RidoZezeProcessor::factoryIndex() const
 {
-    if (tree.state.getProperty("presetFile").toString().isNotEmpty())
+    const auto now = sessionState();
+    if (now.presetPath().isNotEmpty())
         return -1;
-    const auto name = presetName();
+    const auto name = now.presetName();
     for (int i = 0; i < te_presets::kNumPresets; ++i)
         if (name == te_presets::kPresets[static_cast<size_t>(i)].name)
             return i;
     return -1;
 }
 
+SessionState RidoZezeProcessor::sessionState() const
+{
+    const juce::ScopedLock lock(abLock);
+    return session;
+}
+
 juce::String RidoZezeProcessor::presetName() const
 {
-    return tree.state.getProperty("preset", "Default").toString();
+    return sessionState().presetName();
+}
+
+void RidoZezeProcessor::setPreset(const juce::String& name, const juce::String& file)
+{
+    const juce::ScopedLock lock(abLock);
+    session.preset = name;
+    session.presetFile = file;
 }
 
 bool RidoZezeProcessor::mixLock() const
 {
-    return tree.state.getProperty("mixlock", false);
+    return sessionState().mixLocked();
+}
+
+void RidoZezeProcessor::setMixLock(bool on)
+{
+    const juce::ScopedLock lock(abLock);
+    session.mixLock = on;
+}
+
+int RidoZezeProcessor::editorWidth() const
+{
+    return sessionState().width();
+}
+
+void RidoZezeProcessor::setEditorWidth(int width)
+{
+    const juce::ScopedLock lock(abLock);
+    session.editorWidth = width;
 }
 
 juce::File RidoZezeProcessor::userDir()
@@ -86,7 +112,7 @@ juce::Array<juce::File> RidoZezeProcessor::userFiles()
 juce::File RidoZezeProcessor::presetFile() const
 {
     // A relative path (only a hand-made state holds one) names no file of ours.
-    const auto path = tree.state.getProperty("presetFile").toString();
+    const auto path = sessionState().presetPath();
     return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
 }
 
@@ -104,7 +130,8 @@ void RidoZezeProcessor::applyUserFile(const juce::File& file)
             continue;
         const double value = e->getDoubleAttribute("value");
         const auto id = e->getStringAttribute("id");
-        if (std::isfinite(value) && !keptOutOfPresets(id))
+        const auto* p = tree.getParameter(id);
+        if (std::isfinite(value) && (p == nullptr || !keptOutOfPresets(*p)))
             values[id] = foreign::toFloat(value);
     }
     userValues = values;
@@ -126,9 +153,9 @@ void RidoZezeProcessor::saveUserFile(const juce::File& chosen)
     te_presets::Values values;
     for (auto* p : listed)
     {
-        const auto id = p->getParameterID();
-        if (keptOutOfPresets(id))
+        if (keptOutOfPresets(*p))
             continue;
+        const auto id = p->getParameterID();
         const float value = p->convertFrom0to1(p->getValue());
         auto* param = root.createNewChildElement("param");
         param->setAttribute("id", id);
@@ -140,6 +167,5 @@ void RidoZezeProcessor::saveUserFile(const juce::File& chosen)
     if (!target.getParentDirectory().createDirectory().wasOk() || !root.writeTo(target))
         return;
     userValues = values;
-    tree.state.setProperty("preset", target.getFileNameWithoutExtension(), nullptr);
-    tree.state.setProperty("presetFile", target.getFullPathName(), nullptr);
+    setPreset(target.getFileNameWithoutExtension(), target.getFullPathName());
 }

@@ -1,3 +1,4 @@
+#include "plugin/ControlWrites.h"
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
 

@@ -170,9 +170,6 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
 RidoZezeEditor::~RidoZezeEditor()
 {
     stopTimer();
-    warnText = {};
-    panelImage = {};
-    fileChooser.reset();
 }
 
 void RidoZezeEditor::setUpKnobs()
@@ -199,6 +196,7 @@ void RidoZezeEditor::setUpKnobs()
         k.valueSize = row.style.valueSize;
         k.valueOffset = row.style.valueOffset;
         k.origin = row.style.origin;
+        k.onCacheBuilt = [this, &k] { outside.rendered(k); };
         addAndMakeVisible(k);
     }
     for (size_t i = 1; i < knobs.size(); ++i)
@@ -367,7 +365,7 @@ void RidoZezeEditor::paint(juce::Graphics& g)
 
 void RidoZezeEditor::renderPanel(float ds)
 {
-    ++panelRenders;
+    outside.rendered(*this);
     const float s = uiScale, w = (float)getWidth(), h = (float)getHeight();
     const int pixelsW = juce::jmax(1, juce::roundToInt(ds * w));
     const int pixelsH = juce::jmax(1, juce::roundToInt(ds * h));

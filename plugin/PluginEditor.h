@@ -112,6 +112,8 @@ public:
                           std::function<void(int)> done) { menu.showMenuAsync(options, std::move(done)); };
         std::function<void(const juce::URL&)> openLink = [](const juce::URL& url)
         { url.launchInDefaultBrowser(); };
+        // Told of each costly render: the static panel (the editor itself) or a knob's cached images.
+        std::function<void(const juce::Component&)> rendered = [](const juce::Component&) {};
     } outside;
 
     RidoZezeProcessor& proc;
@@ -142,9 +144,6 @@ public:
     double clipUntil = 0.0;
     double lastTick = 0.0;
     int lastClipCount = 0;
-
-    // Counts the renders of the static panel, so that tests can see it is cached.
-    int panelRenders = 0;
 
 private:
     void setUpKnobs();

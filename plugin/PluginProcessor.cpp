@@ -41,8 +41,6 @@ RidoZezeProcessor::~RidoZezeProcessor()
 {
     removeListener(this);
     later.cancelPendingUpdate();
-    later.callable = nullptr;
-    history.clear();
 }
 
 const juce::String RidoZezeProcessor::getName() const

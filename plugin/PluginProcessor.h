@@ -151,8 +151,6 @@ private:
     float live(int index) const;
 
     // Presets, A/B and undo
-    // Sets a parameter inside its own change gesture, only when it differs.
-    static void setWithGesture(juce::RangedAudioParameter& p, float normalised);
     void flushPendingMark();
     bool takeHistoryReset();
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex) override;

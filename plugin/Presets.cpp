@@ -1,3 +1,4 @@
+#include "plugin/ControlWrites.h"
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
 
@@ -5,15 +6,6 @@ bool RidoZezeProcessor::keptOutOfPresets(const juce::RangedAudioParameter& p) co
 {
     return &p == &parameter(Param::bypass) || &p == &parameter(Param::wetonly) ||
            &p == &parameter(Param::splice);
-}
-
-void RidoZezeProcessor::setWithGesture(juce::RangedAudioParameter& p, float normalised)
-{
-    if (std::abs(p.getValue() - normalised) <= 0.000001f)
-        return;
-    p.beginChangeGesture();
-    p.setValueNotifyingHost(normalised);
-    p.endChangeGesture();
 }
 
 void RidoZezeProcessor::applyValues(const te_presets::Values& values, const juce::String& name,

@@ -1,5 +1,6 @@
 #include "plugin/ControlWrites.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/PresetFile.h"
 #include "plugin/PresetMenu.h"
 #include "ui/ModeRules.h"
 
@@ -145,8 +146,8 @@ void RidoZezeEditor::showPresetMenu()
 void RidoZezeEditor::askSave()
 {
     RidoZezeProcessor::userDir().createDirectory();
-    fileChooser =
-        std::make_unique<juce::FileChooser>("Save preset", preset_menu::proposedSaveFile(proc), "*.napreset");
+    fileChooser = std::make_unique<juce::FileChooser>("Save preset", preset_menu::proposedSaveFile(proc),
+                                                      preset_file::kPattern);
     fileChooser->launchAsync(
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
             juce::FileBrowserComponent::warnAboutOverwriting,
@@ -161,7 +162,7 @@ void RidoZezeEditor::askLoad()
 {
     const auto dir = RidoZezeProcessor::userDir();
     dir.createDirectory();
-    fileChooser = std::make_unique<juce::FileChooser>("Load preset", dir, "*.napreset");
+    fileChooser = std::make_unique<juce::FileChooser>("Load preset", dir, preset_file::kPattern);
     fileChooser->launchAsync(
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](const juce::FileChooser& fc)

@@ -1,6 +1,7 @@
 #include "plugin/ControlWrites.h"
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PresetFile.h"
 
 RidoZezeProcessor::Sound RidoZezeProcessor::sound() const
 {
@@ -89,12 +90,10 @@ void RidoZezeProcessor::abApply(const Step& s)
     userValues.clear();
     if (s.current.presetFile.isEmpty() || !juce::File::isAbsolutePath(s.current.presetFile))
         return;
-    const auto xml = foreign::parseXmlFile(juce::File(s.current.presetFile));
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("NorvePreset"))
-        return;
-    for (auto* e : xml->getChildIterator())
-        if (e->getTagName().equalsIgnoreCase("param"))
-            userValues[e->getStringAttribute("id")] = foreign::toFloat(e->getDoubleAttribute("value"));
+    // Whatever the file holds is what the modified mark compares with.
+    if (const auto contents = preset_file::read(juce::File(s.current.presetFile)))
+        for (const auto& [id, value] : contents->values)
+            userValues[id] = foreign::toFloat(value);
 }
 
 void RidoZezeProcessor::abSelect(int slot)

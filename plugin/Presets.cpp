@@ -1,6 +1,7 @@
 #include "plugin/ControlWrites.h"
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PresetFile.h"
 
 bool RidoZezeProcessor::keptOutOfPresets(const juce::RangedAudioParameter& p) const
 {
@@ -91,7 +92,7 @@ juce::File RidoZezeProcessor::userDir()
 
 juce::Array<juce::File> RidoZezeProcessor::userFiles()
 {
-    auto files = userDir().findChildFiles(juce::File::findFiles, false, "*.napreset");
+    auto files = userDir().findChildFiles(juce::File::findFiles, false, preset_file::kPattern);
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b)
               {
@@ -110,18 +111,13 @@ juce::File RidoZezeProcessor::presetFile() const
 
 void RidoZezeProcessor::applyUserFile(const juce::File& file)
 {
-    const auto xml = foreign::parseXmlFile(file);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("NorvePreset") ||
-        xml->getStringAttribute("product") != "RidoZeze")
+    const auto contents = preset_file::read(file);
+    if (!contents || !contents->ours)
         return;
 
     te_presets::Values values;
-    for (auto* e : xml->getChildIterator())
+    for (const auto& [id, value] : contents->values)
     {
-        if (!e->getTagName().equalsIgnoreCase("param"))
-            continue;
-        const double value = e->getDoubleAttribute("value");
-        const auto id = e->getStringAttribute("id");
         const auto* p = tree.getParameter(id);
         if (std::isfinite(value) && (p == nullptr || !keptOutOfPresets(*p)))
             values[id] = foreign::toFloat(value);
@@ -137,26 +133,19 @@ void RidoZezeProcessor::saveUserFile(const juce::File& chosen)
     auto name = chosen.getFileName();
     if (name.containsChar('.'))
         name = name.upToLastOccurrenceOf(".", false, false);
-    const auto target = chosen.getSiblingFile(name + ".napreset");
+    const auto target = chosen.getSiblingFile(name + preset_file::kExtension);
 
-    juce::XmlElement root("NorvePreset");
-    root.setAttribute("product", "RidoZeze");
-    root.setAttribute("version", "1");
+    preset_file::Values written;
     te_presets::Values values;
     for (auto* p : listed)
     {
         if (keptOutOfPresets(*p))
             continue;
-        const auto id = p->getParameterID();
         const float value = p->convertFrom0to1(p->getValue());
-        auto* param = root.createNewChildElement("param");
-        param->setAttribute("id", id);
-        param->setAttribute("value", static_cast<double>(value));
-        values[id] = value;
+        written.emplace_back(p->getParameterID(), static_cast<double>(value));
+        values[p->getParameterID()] = value;
     }
-
-    // writeTo goes through a temporary file beside the target and replaces the target only when complete.
-    if (!target.getParentDirectory().createDirectory().wasOk() || !root.writeTo(target))
+    if (!preset_file::write(target, written))
         return;
     userValues = values;
     setPreset(target.getFileNameWithoutExtension(), target.getFullPathName());

@@ -160,14 +160,31 @@ constexpr std::array<ParameterRow, kNumParams> kParameters{{
                            Text::highCut),
 }};
 
-constexpr bool rowsFollowTheirParams()
+namespace parameter_rows
+{
+constexpr bool sameText(const char* a, const char* b)
+{
+    for (; *a != '\0' && *a == *b; ++a, ++b)
+    {
+    }
+    return *a == *b;
+}
+
+constexpr bool followTheirParamsWithUniqueIds()
 {
     for (size_t i = 0; i < kParameters.size(); ++i)
+    {
         if (static_cast<size_t>(kParameters[i].param) != i)
             return false;
+        for (size_t j = 0; j < i; ++j)
+            if (sameText(kParameters[i].id, kParameters[j].id))
+                return false;
+    }
     return true;
 }
-static_assert(rowsFollowTheirParams(), "kParameters must list the parameters in the order of Param");
+} // namespace parameter_rows
+static_assert(parameter_rows::followTheirParamsWithUniqueIds(),
+              "kParameters lists the parameters in the order of Param, each ID once");
 
 constexpr const ParameterRow& row(Param p)
 {

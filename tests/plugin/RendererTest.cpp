@@ -1,4 +1,6 @@
 // The renderer as its users run it: a separate process, its exit code, its one-line messages.
+#include "plugin/PluginProcessor.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,29 @@ TEST(RendererPresets, ListsTheFactoryPresetsByCategory)
     EXPECT_EQ(lines[2], "  Vocal Slap");
     EXPECT_TRUE(lines.contains("FX"));
     EXPECT_TRUE(lines.contains("  Echo L / Spring R"));
+}
+
+TEST(RendererParams, ListsEveryParameterAsTheHostSeesIt)
+{
+    const auto r = render({"--list-params"});
+    ASSERT_EQ(r.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines(r.output.trimEnd());
+    RidoZezeProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ(lines.size(), params.size());
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto& p = *dynamic_cast<juce::RangedAudioParameter*>(params[i]);
+        const auto& range = p.getNormalisableRange();
+        const auto fields = juce::StringArray::fromTokens(lines[i], "\t", "");
+        ASSERT_EQ(fields.size(), 6) << lines[i];
+        EXPECT_EQ(fields[0].getIntValue(), i);
+        EXPECT_EQ(fields[1], p.getParameterID());
+        EXPECT_EQ(fields[2], p.getName(64));
+        EXPECT_EQ(fields[3], juce::String(range.start) + " .. " + juce::String(range.end)) << fields[1];
+        EXPECT_FLOAT_EQ(fields[4].getFloatValue(), p.convertFrom0to1(p.getDefaultValue())) << fields[1];
+        EXPECT_EQ(fields[5], p.getText(p.getDefaultValue(), 64)) << fields[1];
+    }
 }
 
 TEST(RendererDemo, TheBuiltInPhraseEchoes)

@@ -240,6 +240,37 @@ TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
     }
 }
 
+TEST_F(SavedState, SessionPropertiesAreSavedOnlyOnceSetAndAsBefore)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(RidoZezeProcessor&)> change;
+        juce::String attributes; // the root's, in order
+    };
+    const Case cases[] = {
+        {"a fresh instance", [](RidoZezeProcessor&) {}, ""},
+        {"the mix lock turned off", [](RidoZezeProcessor& q) { q.setMixLock(false); }, "mixlock=0"},
+        {"a window width", [](RidoZezeProcessor& q) { q.setEditorWidth(700); }, "uiw=700"},
+        {"a factory preset", [](RidoZezeProcessor& q) { q.applyFactory(3); },
+         "preset=" + juce::String(te_presets::kPresets[3].name) + ";presetFile="},
+    };
+    for (const auto& c : cases)
+    {
+        RidoZezeProcessor q;
+        c.change(q);
+        juce::MemoryBlock block;
+        q.getStateInformation(block);
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+        ASSERT_NE(xml, nullptr) << c.what;
+        juce::StringArray attributes;
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            attributes.add(xml->getAttributeName(i) + "=" + xml->getAttributeValue(i));
+        EXPECT_EQ(attributes.joinIntoString(";"), c.attributes) << c.what;
+    }
+}
+
 // Saved by the release before the session's properties had a record of their own: B live with a
 // user preset, mix lock on, a 900 pixel window, and A holding an edited factory preset.
 TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)

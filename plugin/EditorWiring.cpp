@@ -153,7 +153,7 @@ void RidoZezeEditor::askSave()
             juce::FileBrowserComponent::warnAboutOverwriting,
         [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](const juce::FileChooser& fc)
         {
-            if (safe != nullptr && fc.getResult() != juce::File())
+            if (safe != nullptr)
                 safe->proc.saveUserFile(fc.getResult());
         });
 }
@@ -174,7 +174,7 @@ void RidoZezeEditor::askLoad()
 
 void RidoZezeEditor::loadChosen(const juce::File& file)
 {
-    if (file != juce::File() && file.existsAsFile())
+    if (file.existsAsFile())
         proc.applyUserFile(file);
 }
 

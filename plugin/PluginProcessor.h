@@ -93,11 +93,7 @@ public:
     struct Later : juce::AsyncUpdater
     {
         std::function<void()> callable;
-        void handleAsyncUpdate() override
-        {
-            if (callable)
-                callable();
-        }
+        void handleAsyncUpdate() override { callable(); }
     };
     static constexpr int kMaxHistory = 64;
 

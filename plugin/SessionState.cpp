@@ -39,7 +39,7 @@ SavedSlot readSlot(const juce::XmlElement& e)
     slot.presetFile = e.getStringAttribute(kPresetFile);
     for (auto* child : e.getChildIterator())
         if (child->hasAttribute("id"))
-            slot.byId.emplace(child->getStringAttribute("id"), child->getDoubleAttribute("value"));
+            slot.values.emplace_back(child->getStringAttribute("id"), child->getDoubleAttribute("value"));
     return slot;
 }
 } // namespace

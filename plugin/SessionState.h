@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,9 +33,9 @@ struct SavedSlot
 {
     int active = 0; // the slot that is live: 0 = A, 1 = B
     juce::String preset, presetFile;
-    std::vector<std::pair<juce::String, double>> values; // by parameter ID, in the listed order
-    // Read back by ID, the first of repeated IDs counting; a missing value reads as 0.
-    std::map<juce::String, double> byId;
+    // By parameter ID, in the listed order when written; read in the document's order, a missing
+    // value as 0.
+    std::vector<std::pair<juce::String, double>> values;
 };
 
 // Adds the session to a saved state's root element: its properties as attributes, the slot as the

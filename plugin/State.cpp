@@ -80,10 +80,10 @@ bool RidoZezeProcessor::restoreState(const void* data, int sizeInBytes)
         return false;
     xml->setTagName(tree.state.getType());
 
-    // The tree takes a value from every child that names a parameter, whatever its tag, so all are
-    // repaired; values beyond the float range are brought inside it, where the parameter's range clamps them.
     keepFirstOfRepeatedAttributes(*xml);
     auto [restored, other] = takeSession(*xml);
+    // The tree takes a value from every child that names a parameter, whatever its tag, so all are
+    // repaired; values beyond the float range are brought inside it, where the parameter's range clamps them.
     for (auto* e : xml->getChildIterator())
     {
         keepFirstOfRepeatedAttributes(*e);
@@ -118,8 +118,10 @@ bool RidoZezeProcessor::restoreState(const void* data, int sizeInBytes)
         for (int i = 0; i < listed.size(); ++i)
         {
             const auto& p = *listed[i];
-            const auto stored = other->byId.find(p.getParameterID());
-            const bool usable = stored != other->byId.end() && std::isfinite(stored->second);
+            // The first of repeated IDs counts.
+            const auto stored = std::find_if(other->values.begin(), other->values.end(),
+                                             [&p](const auto& v) { return v.first == p.getParameterID(); });
+            const bool usable = stored != other->values.end() && std::isfinite(stored->second);
             rebuilt.values[static_cast<size_t>(i)] =
                 usable ? p.convertTo0to1(foreign::toFloat(stored->second)) : p.getDefaultValue();
         }

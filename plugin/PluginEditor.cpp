@@ -271,7 +271,7 @@ void RidoZezeEditor::showSync(bool sync)
     sliderAttachments[rateKnob].reset();
     rate.label = sync ? "NOTE" : "RATE";
     rate.setTitle(rate.label);
-    rate.steps = sync ? 11 : 0;
+    rate.steps = sync ? row(Param::note).numChoices : 0;
     rate.accent = sync ? teui::kTeal : teui::kAmber;
     attachSlider(rateKnob, rate, sync ? Param::note : Param::rate);
     rate.repaint();

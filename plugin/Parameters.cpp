@@ -10,23 +10,23 @@ juce::String panText(float v)
     return juce::String(n) + (v < 0.0f ? " L" : " R");
 }
 
-juce::String textOf(Text text, float v)
+juce::String textOf(ParamText text, float v)
 {
     switch (text)
     {
-    case Text::knob:
+    case ParamText::knob:
         return juce::String(v, 1);
-    case Text::pan:
+    case ParamText::pan:
         return panText(v);
-    case Text::percent:
+    case ParamText::percent:
         return juce::String(juce::roundToInt(v)) + " %";
-    case Text::milliseconds:
+    case ParamText::milliseconds:
         return juce::String(juce::roundToInt(v)) + " ms";
-    case Text::lowCut:
+    case ParamText::lowCut:
         return v <= kLowCutOffBelow ? juce::String("Off") : hzText(v);
-    case Text::highCut:
+    case ParamText::highCut:
         return v >= kHighCutOffAbove ? juce::String("Off") : hzText(v);
-    case Text::none:
+    case ParamText::none:
         break;
     }
     return juce::String(v);
@@ -46,12 +46,12 @@ std::unique_ptr<juce::RangedAudioParameter> make(const ParameterRow& r)
     const juce::ParameterID id{r.id, r.version};
     switch (r.type)
     {
-    case Type::choice:
+    case ParamType::choice:
         return std::make_unique<juce::AudioParameterChoice>(
             id, r.name, juce::StringArray(r.choices, r.numChoices), static_cast<int>(r.defaultValue));
-    case Type::toggle:
+    case ParamType::toggle:
         return std::make_unique<juce::AudioParameterBool>(id, r.name, r.defaultValue >= 0.5f);
-    case Type::number:
+    case ParamType::number:
         break;
     }
     const auto range = r.skew > 0.0f ? juce::NormalisableRange<float>(r.start, r.end, 0.0f, r.skew)

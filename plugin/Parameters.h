@@ -39,7 +39,7 @@ enum class Param : int
 };
 constexpr int kNumParams = 24;
 
-enum class Type
+enum class ParamType
 {
     number,
     choice,
@@ -47,7 +47,7 @@ enum class Type
 };
 
 // How a number reads; choices read as their names and switches as the framework's on/off.
-enum class Text
+enum class ParamText
 {
     none,
     knob,
@@ -64,11 +64,11 @@ struct ParameterRow
     const char* id;
     int version;
     const char* name;
-    Type type;
+    ParamType type;
     float start, end; // a choice runs from 0 to its last index, a switch from 0 to 1
     float skew;       // 1 is linear; 0 maps logarithmically
     float defaultValue;
-    Text text;
+    ParamText text;
     const char* const* choices;
     int numChoices;
 };
@@ -102,16 +102,17 @@ namespace parameter_rows
 {
 constexpr ParameterRow knob(Param p, const char* id, int version, const char* name, float defaultValue)
 {
-    return {p, id, version, name, Type::number, 0.0f, 10.0f, 1.0f, defaultValue, Text::knob, nullptr, 0};
+    return {p,       id, version, name, ParamType::number, 0.0f, 10.0f, 1.0f, defaultValue, ParamText::knob,
+            nullptr, 0};
 }
 constexpr ParameterRow pan(Param p, const char* id, int version, const char* name)
 {
-    return {p, id, version, name, Type::number, -100.0f, 100.0f, 1.0f, 0.0f, Text::pan, nullptr, 0};
+    return {p, id, version, name, ParamType::number, -100.0f, 100.0f, 1.0f, 0.0f, ParamText::pan, nullptr, 0};
 }
 constexpr ParameterRow number(Param p, const char* id, int version, const char* name, float start, float end,
-                              float skew, float defaultValue, Text text)
+                              float skew, float defaultValue, ParamText text)
 {
-    return {p, id, version, name, Type::number, start, end, skew, defaultValue, text, nullptr, 0};
+    return {p, id, version, name, ParamType::number, start, end, skew, defaultValue, text, nullptr, 0};
 }
 template <size_t N>
 constexpr ParameterRow choice(Param p, const char* id, int version, const char* name,
@@ -119,11 +120,15 @@ constexpr ParameterRow choice(Param p, const char* id, int version, const char* 
 {
     const auto last = static_cast<float>(N - 1);
     const auto index = static_cast<float>(defaultIndex);
-    return {p, id, version, name, Type::choice, 0.0f, last, 1.0f, index, Text::none, names.data(), int(N)};
+    return {
+        p,     id, version, name, ParamType::choice, 0.0f, last, 1.0f, index, ParamText::none, names.data(),
+        int(N)};
 }
 constexpr ParameterRow toggle(Param p, const char* id, int version, const char* name, bool on)
 {
-    return {p, id, version, name, Type::toggle, 0.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f, Text::none, nullptr, 0};
+    return {
+        p,       id, version, name, ParamType::toggle, 0.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f, ParamText::none,
+        nullptr, 0};
 }
 } // namespace parameter_rows
 
@@ -148,16 +153,16 @@ constexpr std::array<ParameterRow, kNumParams> kParameters{{
     parameter_rows::pan(Param::revpan, "revpan", 1, "Reverb pan"),
     parameter_rows::toggle(Param::bypass, "bypass", 1, "Bypass", false),
     parameter_rows::number(Param::wowdepth, "wowdepth", 2, "Wow / Flutter", 0.0f, 200.0f, 1.0f, 100.0f,
-                           Text::percent),
-    parameter_rows::number(Param::mix, "mix", 2, "Mix", 0.0f, 100.0f, 1.0f, 50.0f, Text::percent),
-    parameter_rows::number(Param::duck, "duck", 2, "Duck", 0.0f, 100.0f, 1.0f, 0.0f, Text::percent),
+                           ParamText::percent),
+    parameter_rows::number(Param::mix, "mix", 2, "Mix", 0.0f, 100.0f, 1.0f, 50.0f, ParamText::percent),
+    parameter_rows::number(Param::duck, "duck", 2, "Duck", 0.0f, 100.0f, 1.0f, 0.0f, ParamText::percent),
     // The skew puts the default at the middle of the control's travel.
     parameter_rows::number(Param::duckrel, "duckrel", 2, "Duck release", 50.0f, 1000.0f, 0.44485423f, 250.0f,
-                           Text::milliseconds),
+                           ParamText::milliseconds),
     parameter_rows::number(Param::lowcut, "lowcut", 2, "Loop low cut", 20.0f, 1000.0f, 0.0f, 20.0f,
-                           Text::lowCut),
+                           ParamText::lowCut),
     parameter_rows::number(Param::highcut, "highcut", 2, "Loop high cut", 1000.0f, 20000.0f, 0.0f, 20000.0f,
-                           Text::highCut),
+                           ParamText::highCut),
 }};
 
 namespace parameter_rows

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-// What a project keeps of the processor beside the parameters: the current preset, the mix lock, the
-// editor's width, and the inactive A/B slot. A property that was never set stays unset and is not
-// saved, so a state saved again holds what it held.
+// What a project keeps of the processor beside the parameters and the A/B slot: the current preset,
+// the mix lock and the editor's width. A property that was never set stays unset and is not saved, so
+// a state saved again holds what it held.
 struct SessionState
 {
     std::optional<juce::String> preset;

@@ -271,6 +271,37 @@ TEST_F(SavedState, SessionPropertiesAreSavedOnlyOnceSetAndAsBefore)
     }
 }
 
+TEST_F(SavedState, SessionPropertiesReadAsTheirTextsAlwaysRead)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool mixLock;
+        int width;
+    };
+    const Case cases[] = {{R"(mixlock="1" uiw="900")", true, 900},
+                          {R"(mixlock="0" uiw="1800.7")", false, 1800},
+                          {R"(mixlock="true")", true, 0},
+                          {R"(mixlock="yes")", true, 0},
+                          {R"(mixlock="2")", true, 0},
+                          {R"(mixlock="no" uiw="wide")", false, 0},
+                          {R"(mixlock="")", false, 0},
+                          {"", false, 0}};
+    for (const auto& c : cases)
+    {
+        const auto saved =
+            juce::String(kVersionOneProject)
+                .replace(R"(<RidoZeze preset="Dub Spiral">)",
+                         juce::String(R"(<RidoZeze preset="Dub Spiral" )") + c.attributes + ">");
+        RidoZezeProcessor q;
+        const auto block = wrap(saved);
+        ASSERT_TRUE(q.restoreState(block.getData(), static_cast<int>(block.getSize()))) << c.attributes;
+        EXPECT_EQ(q.mixLock(), c.mixLock) << c.attributes;
+        EXPECT_EQ(q.editorWidth(), c.width) << c.attributes;
+        EXPECT_EQ(q.presetName(), "Dub Spiral") << c.attributes;
+    }
+}
+
 // Saved by the release before the session's properties had a record of their own: B live with a
 // user preset, mix lock on, a 900 pixel window, and A holding an edited factory preset.
 TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)

@@ -13,8 +13,11 @@ VALIDATE = scripts/with-xvfb $(BUILD)/bin/korvane-validate --vst3 $(VST3) --lv2 
 TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
 # The battery's checks where threads meet: what the ThreadSanitizer build runs.
 THREADED_CHECKS = another thread,while audio runs
+# Every C++ file of the project; `make test` fails on one that clang-format would change.
+SOURCES = $(shell find engine plugin ui presets resources tools tests bench fuzz -name '*.cpp' -o -name '*.h')
 
-.PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak test-sanitize test-asan test-tsan
+.PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak test-sanitize test-asan test-tsan \
+	format format-check
 
 all: build
 
@@ -27,10 +30,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build test-sanitize
+test: format-check build test-sanitize
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	@$(VALIDATE) --quick
 	@$(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 1
+
+format-check: deps
+	@clang-format --dry-run --Werror $(SOURCES)
+
+format:
+	@clang-format -i $(SOURCES)
 
 # The host validation battery in full, and the hour-long soak.
 validate: build

@@ -42,10 +42,11 @@ void processorRealtime(benchmark::State& state)
         p.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.counters["realtime"] = benchmark::Counter((double)block / fs, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns_per_sample"] =
-        benchmark::Counter((double)block, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
-                           benchmark::Counter::OneK::kIs1000);
+    state.counters["realtime"] =
+        benchmark::Counter((double)block / fs, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        (double)block, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
 }
 } // namespace
 

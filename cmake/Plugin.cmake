@@ -34,7 +34,9 @@ file(GLOB KORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/ui/*.cpp"
   "${CMAKE_SOURCE_DIR}/presets/*.cpp")
 target_sources(Korvane PRIVATE ${KORVANE_PLUGIN_SOURCES})
-set_source_files_properties(${KORVANE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${KORVANE_WARNING_FLAGS}")
+# The JUCE modules compile inside this target, so the warnings go on the project's sources alone.
+set_source_files_properties(${KORVANE_PLUGIN_SOURCES} PROPERTIES
+  COMPILE_OPTIONS "$<TARGET_PROPERTY:korvane_warnings,INTERFACE_COMPILE_OPTIONS>")
 
 target_compile_definitions(Korvane PUBLIC
   JUCE_WEB_BROWSER=0

@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < first.getParameters().size(); ++i)
         require(std::abs(first.getParameters()[i]->getValue() - second.getParameters()[i]->getValue()) <
                 1e-5f);
-    for (const auto* property : {"preset", "presetFile", "mixlock", "uiw"})
-        require(first.tree.state.getProperty(property) == second.tree.state.getProperty(property));
+    require(first.sessionState() == second.sessionState());
     require(first.activeSlot.load() == second.activeSlot.load());
     return 0;
 }

@@ -1,28 +1,20 @@
 #include "plugin/ControlWrites.h"
 
-namespace
+void setWithGesture(juce::RangedAudioParameter& p, float normalised)
 {
-void setInGesture(juce::RangedAudioParameter& p, float normalised)
-{
+    if (std::abs(p.getValue() - normalised) <= 0.000001f)
+        return;
     p.beginChangeGesture();
     p.setValueNotifyingHost(normalised);
     p.endChangeGesture();
 }
-} // namespace
 
-void setChoice(juce::AudioProcessorValueTreeState& tree, const juce::String& id, int index)
+void setChoice(juce::RangedAudioParameter& p, int index)
 {
-    auto* p = tree.getParameter(id);
-    if (p == nullptr)
-        return;
-    const float v = p->convertTo0to1(static_cast<float>(index));
-    if (std::abs(p->getValue() - v) < 1e-6f)
-        return;
-    setInGesture(*p, v);
+    setWithGesture(p, p.convertTo0to1(static_cast<float>(index)));
 }
 
-void toggleSwitch(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+void toggleSwitch(juce::RangedAudioParameter& p)
 {
-    if (auto* p = tree.getParameter(id))
-        setInGesture(*p, p->getValue() >= 0.5f ? 0.0f : 1.0f);
+    setWithGesture(p, p.getValue() >= 0.5f ? 0.0f : 1.0f);
 }

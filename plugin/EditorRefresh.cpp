@@ -40,11 +40,11 @@ void RidoZezeEditor::timerCallback()
 
 void RidoZezeEditor::refresh(double now)
 {
-    const int sync = parameterValue("sync") >= 0.5f ? 1 : 0;
+    const int sync = proc.value(Param::sync) >= 0.5f ? 1 : 0;
     if (sync != lastSync)
         showSync(sync == 1);
 
-    const int modeValue = juce::roundToInt(parameterValue("mode"));
+    const int modeValue = juce::roundToInt(proc.value(Param::mode));
     const int mode = teui::modeFromValue(static_cast<float>(modeValue));
     for (int k = 0; k < 3; ++k)
         show(buttons[static_cast<size_t>(head1Button + k)], teui::modeHasHead(mode, k));
@@ -64,13 +64,13 @@ void RidoZezeEditor::refresh(double now)
     showDim(faders[1], !teui::modeHasReverb(mode));
     showDim(knobs[echoKnob], modeValue > 10);
     showDim(faders[0], modeValue > 10);
-    showDim(knobs[mixKnob], parameterValue("wetonly") >= 0.5f);
-    showDim(knobs[releaseKnob], parameterValue("duck") <= 0.0f);
+    showDim(knobs[mixKnob], proc.value(Param::wetonly) >= 0.5f);
+    showDim(knobs[releaseKnob], proc.value(Param::duck) <= 0.0f);
 
-    const int age = juce::roundToInt(parameterValue("age"));
+    const int age = juce::roundToInt(proc.value(Param::age));
     for (int a = 0; a < 3; ++a)
         show(buttons[static_cast<size_t>(newTapeButton + a)], age == a);
-    show(buttons[powerButton], parameterValue("bypass") < 0.5f);
+    show(buttons[powerButton], proc.value(Param::bypass) < 0.5f);
     show(buttons[aButton], proc.activeSlot.load() == 0);
     show(buttons[bButton], proc.activeSlot.load() == 1);
     buttons[undoButton].setEnabled(proc.canUndo());

@@ -1,5 +1,6 @@
 #include "plugin/ControlWrites.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/PresetFile.h"
 #include "plugin/PresetMenu.h"
 #include "ui/ModeRules.h"
 
@@ -64,11 +65,11 @@ void RidoZezeEditor::wireControls()
 {
     for (int k = 0; k < 4; ++k)
         buttons[static_cast<size_t>(head1Button + k)].onClick = [this, k] { clickHead(k); };
-    buttons[spliceButton].onClick = [this] { toggleSwitch(proc.tree, "splice"); };
+    buttons[spliceButton].onClick = [this] { toggleSwitch(proc.parameter(Param::splice)); };
     for (int a = 0; a < 3; ++a)
         buttons[static_cast<size_t>(newTapeButton + a)].onClick = [this, a]
-        { setChoice(proc.tree, "age", a); };
-    buttons[powerButton].onClick = [this] { toggleSwitch(proc.tree, "bypass"); };
+        { setChoice(proc.parameter(Param::age), a); };
+    buttons[powerButton].onClick = [this] { toggleSwitch(proc.parameter(Param::bypass)); };
     buttons[aButton].onClick = [this] { proc.abSelect(0); };
     buttons[bButton].onClick = [this] { proc.abSelect(1); };
     buttons[copyButton].onClick = [this] { proc.abCopy(); };
@@ -77,7 +78,7 @@ void RidoZezeEditor::wireControls()
 
     mixLock.setClickingTogglesState(true);
     mixLock.setToggleState(proc.mixLock(), juce::dontSendNotification);
-    mixLock.onClick = [this] { proc.tree.state.setProperty("mixlock", mixLock.getToggleState(), nullptr); };
+    mixLock.onClick = [this] { proc.setMixLock(mixLock.getToggleState()); };
 
     presetBox.onStep = [this](int direction) { preset_menu::step(proc, direction); };
     presetBox.onMenu = [this] { showPresetMenu(); };
@@ -100,10 +101,10 @@ void RidoZezeEditor::wireControls()
 
 void RidoZezeEditor::clickHead(int button)
 {
-    const auto click = teui::clickHeadButton(teui::modeFromValue(parameterValue("mode")), button);
+    const auto click = teui::clickHeadButton(teui::modeFromValue(proc.value(Param::mode)), button);
     if (click.mode >= 0)
     {
-        setChoice(proc.tree, "mode", click.mode);
+        setChoice(proc.parameter(Param::mode), click.mode);
         return;
     }
     warnText = click.warning;
@@ -121,13 +122,13 @@ void RidoZezeEditor::openMenu(juce::PopupMenu menu, const juce::PopupMenu::Optio
 void RidoZezeEditor::showModeMenu()
 {
     const auto area = localAreaToGlobal(modeFieldBounds());
-    openMenu(teui::modeMenu(teui::modeFromValue(parameterValue("mode"))),
+    openMenu(teui::modeMenu(teui::modeFromValue(proc.value(Param::mode))),
              juce::PopupMenu::Options().withTargetScreenArea(area).withStandardItemHeight(
                  juce::roundToInt(22.0f * uiScale)),
              [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
              {
                  if (safe != nullptr && result > 0)
-                     setChoice(safe->proc.tree, "mode", result - 1);
+                     setChoice(safe->proc.parameter(Param::mode), result - 1);
              });
 }
 
@@ -151,14 +152,14 @@ void RidoZezeEditor::showPresetMenu()
 void RidoZezeEditor::askSave()
 {
     RidoZezeProcessor::userDir().createDirectory();
-    fileChooser =
-        std::make_unique<juce::FileChooser>("Save preset", preset_menu::proposedSaveFile(proc), "*.napreset");
+    fileChooser = std::make_unique<juce::FileChooser>("Save preset", preset_menu::proposedSaveFile(proc),
+                                                      preset_file::kPattern);
     fileChooser->launchAsync(
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
             juce::FileBrowserComponent::warnAboutOverwriting,
         [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](const juce::FileChooser& fc)
         {
-            if (safe != nullptr && fc.getResult() != juce::File())
+            if (safe != nullptr)
                 safe->proc.saveUserFile(fc.getResult());
         });
 }
@@ -167,7 +168,7 @@ void RidoZezeEditor::askLoad()
 {
     const auto dir = RidoZezeProcessor::userDir();
     dir.createDirectory();
-    fileChooser = std::make_unique<juce::FileChooser>("Load preset", dir, "*.napreset");
+    fileChooser = std::make_unique<juce::FileChooser>("Load preset", dir, preset_file::kPattern);
     fileChooser->launchAsync(
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](const juce::FileChooser& fc)
@@ -179,7 +180,7 @@ void RidoZezeEditor::askLoad()
 
 void RidoZezeEditor::loadChosen(const juce::File& file)
 {
-    if (file != juce::File() && file.existsAsFile())
+    if (file.existsAsFile())
         proc.applyUserFile(file);
 }
 

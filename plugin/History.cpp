@@ -1,5 +1,7 @@
+#include "plugin/ControlWrites.h"
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PresetFile.h"
 
 RidoZezeProcessor::Sound RidoZezeProcessor::sound() const
 {
@@ -8,8 +10,9 @@ RidoZezeProcessor::Sound RidoZezeProcessor::sound() const
     for (auto* p : listed)
         s.values.push_back(p->getValue());
     // Read as presetName does, so a setting captured before any preset was chosen restores as "Default".
-    s.preset = presetName();
-    s.presetFile = tree.state.getProperty("presetFile").toString();
+    const auto now = sessionState();
+    s.preset = now.presetName();
+    s.presetFile = now.presetPath();
     return s;
 }
 
@@ -75,8 +78,7 @@ void RidoZezeProcessor::abApply(const Step& s)
     const auto n = std::min(static_cast<size_t>(listed.size()), s.current.values.size());
     for (size_t i = 0; i < n; ++i)
         setWithGesture(*listed[static_cast<int>(i)], s.current.values[i]);
-    tree.state.setProperty("preset", s.current.preset, nullptr);
-    tree.state.setProperty("presetFile", s.current.presetFile, nullptr);
+    setPreset(s.current.preset, s.current.presetFile);
     applying = wasApplying;
 
     {
@@ -88,12 +90,10 @@ void RidoZezeProcessor::abApply(const Step& s)
     userValues.clear();
     if (s.current.presetFile.isEmpty() || !juce::File::isAbsolutePath(s.current.presetFile))
         return;
-    const auto xml = foreign::parseXmlFile(juce::File(s.current.presetFile));
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("NorvePreset"))
-        return;
-    for (auto* e : xml->getChildIterator())
-        if (e->getTagName().equalsIgnoreCase("param"))
-            userValues[e->getStringAttribute("id")] = foreign::toFloat(e->getDoubleAttribute("value"));
+    // Whatever the file holds is what the modified mark compares with.
+    if (const auto contents = preset_file::read(juce::File(s.current.presetFile)))
+        for (const auto& [id, value] : contents->values)
+            userValues[id] = foreign::toFloat(value);
 }
 
 void RidoZezeProcessor::abSelect(int slot)

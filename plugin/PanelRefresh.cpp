@@ -63,10 +63,9 @@ bool presetModified(const RidoZezeProcessor& proc)
     const bool lock = proc.mixLock();
     for (auto* p : proc.listed)
     {
-        const auto id = p->getParameterID();
-        if (id == "wetonly" || (lock && id == "mix"))
+        if (p == &proc.parameter(Param::wetonly) || (lock && p == &proc.parameter(Param::mix)))
             continue;
-        const auto it = reference.find(id);
+        const auto it = reference.find(p->getParameterID());
         const float expected = it != reference.end() ? p->convertTo0to1(it->second) : p->getDefaultValue();
         if (std::abs(p->getValue() - expected) > 1e-4f)
             return true;

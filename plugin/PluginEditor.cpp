@@ -39,37 +39,37 @@ constexpr KnobStyle kDuckKnob{-5.0f, -12.0f, 10.5f, 11.0f, 3.0f, 0.0f};
 struct KnobRow
 {
     const char* caption;
-    const char* parameter;
+    Param parameter;
     Box box;
     const KnobStyle& style;
 };
 // In the order of RidoZezeEditor::Knobs. RATE is attached by the timer, to `rate` or `note`.
 const std::array<KnobRow, RidoZezeEditor::numKnobs> kKnobs{{
-    {"RATE", "rate", {67.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"FEEDBACK", "feedback", {250.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"ECHO", "echo", {431.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"REVERB", "reverb", {602.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"BASS", "bass", {781.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
-    {"TREBLE", "treble", {911.2f, 141.0f, 112.0f, 106.0f}, kToneKnob},
-    {"WOW / FLUTTER", "wowdepth", {1045.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
-    {"LOW CUT", "lowcut", {841.6f, 228.0f, 112.0f, 87.0f}, kLowCutKnob},
-    {"HIGH CUT", "highcut", {982.0f, 228.0f, 112.0f, 87.0f}, kHighCutKnob},
-    {"INPUT", "input", {469.8f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
-    {"OUTPUT", "output", {592.2f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
-    {"MIX", "mix", {711.0f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
-    {"DUCK", "duck", {835.8f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
-    {"RELEASE", "duckrel", {951.0f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
+    {"RATE", Param::rate, {67.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"FEEDBACK", Param::feedback, {250.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"ECHO", Param::echo, {431.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"REVERB", Param::reverb, {602.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
+    {"BASS", Param::bass, {781.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
+    {"TREBLE", Param::treble, {911.2f, 141.0f, 112.0f, 106.0f}, kToneKnob},
+    {"WOW / FLUTTER", Param::wowdepth, {1045.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
+    {"LOW CUT", Param::lowcut, {841.6f, 228.0f, 112.0f, 87.0f}, kLowCutKnob},
+    {"HIGH CUT", Param::highcut, {982.0f, 228.0f, 112.0f, 87.0f}, kHighCutKnob},
+    {"INPUT", Param::input, {469.8f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
+    {"OUTPUT", Param::output, {592.2f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
+    {"MIX", Param::mix, {711.0f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
+    {"DUCK", Param::duck, {835.8f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
+    {"RELEASE", Param::duckrel, {951.0f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
 }};
 
 struct FaderRow
 {
     const char* caption;
-    const char* parameter;
+    Param parameter;
     Box box;
 };
 const std::array<FaderRow, 2> kFaders{{
-    {"ECHO PAN", "echopan", {420.0f, 282.0f, 120.0f, 28.0f}},
-    {"REVERB PAN", "revpan", {607.2f, 282.0f, 120.0f, 28.0f}},
+    {"ECHO PAN", Param::echopan, {420.0f, 282.0f, 120.0f, 28.0f}},
+    {"REVERB PAN", Param::revpan, {607.2f, 282.0f, 120.0f, 28.0f}},
 }};
 // The pan faders' centres, where their printed captions and L / R marks sit.
 constexpr std::array<float, 2> kPanX{800.0f * 0.6f, 1112.0f * 0.6f};
@@ -112,10 +112,10 @@ const std::array<ButtonRow, RidoZezeEditor::numButtons> kButtons{{
     {"100 %", teui::kText, Kind::action, 11.0f, {840.0f, 11.3943f, 61.8f, 27.5862f}, "WINDOW SIZE"},
 }};
 // The switches that toggle themselves and follow their parameter both ways.
-constexpr std::array<std::pair<int, const char*>, 3> kSwitches{{
-    {RidoZezeEditor::syncButton, "sync"},
-    {RidoZezeEditor::echoInButton, "echoin"},
-    {RidoZezeEditor::wetOnlyButton, "wetonly"},
+constexpr std::array<std::pair<int, Param>, 3> kSwitches{{
+    {RidoZezeEditor::syncButton, Param::sync},
+    {RidoZezeEditor::echoInButton, Param::echoin},
+    {RidoZezeEditor::wetOnlyButton, Param::wetonly},
 }};
 
 constexpr Box kPresetBox{379.2f, 9.5952f, 441.6f, 31.1844f};
@@ -153,7 +153,7 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     addAndMakeVisible(presetBox);
     wireControls();
 
-    const int stored = proc.tree.state.getProperty("uiw", 0);
+    const int stored = proc.editorWidth();
     restoringSize = true;
     setResizable(true, true);
     setResizeLimits(600, 200, 2400, 800);
@@ -170,9 +170,6 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
 RidoZezeEditor::~RidoZezeEditor()
 {
     stopTimer();
-    warnText = {};
-    panelImage = {};
-    fileChooser.reset();
 }
 
 void RidoZezeEditor::setUpKnobs()
@@ -199,6 +196,7 @@ void RidoZezeEditor::setUpKnobs()
         k.valueSize = row.style.valueSize;
         k.valueOffset = row.style.valueOffset;
         k.origin = row.style.origin;
+        k.onCacheBuilt = [this, &k] { outside.rendered(k); };
         addAndMakeVisible(k);
     }
     for (size_t i = 1; i < knobs.size(); ++i)
@@ -240,8 +238,8 @@ void RidoZezeEditor::setUpButtons()
     {
         auto& b = buttons[(size_t)kSwitches[i].first];
         b.setClickingTogglesState(true);
-        if (auto* p = proc.tree.getParameter(kSwitches[i].second))
-            buttonAttachments[i] = std::make_unique<juce::ButtonParameterAttachment>(*p, b, nullptr);
+        buttonAttachments[i] = std::make_unique<juce::ButtonParameterAttachment>(
+            proc.parameter(kSwitches[i].second), b, nullptr);
     }
 }
 
@@ -260,18 +258,11 @@ void RidoZezeEditor::setUpMeters()
     outputMeter.showClip = true;
 }
 
-void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, const juce::String& id)
+void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, Param p)
 {
     sliderAttachments[slot].reset();
-    if (auto* p = proc.tree.getParameter(id))
-        sliderAttachments[slot] = std::make_unique<juce::SliderParameterAttachment>(*p, slider, nullptr);
-}
-
-float RidoZezeEditor::parameterValue(const char* id) const
-{
-    if (auto* p = proc.tree.getParameter(id))
-        return p->convertFrom0to1(p->getValue());
-    return 0.0f;
+    sliderAttachments[slot] =
+        std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), slider, nullptr);
 }
 
 void RidoZezeEditor::showSync(bool sync)
@@ -280,9 +271,9 @@ void RidoZezeEditor::showSync(bool sync)
     sliderAttachments[rateKnob].reset();
     rate.label = sync ? "NOTE" : "RATE";
     rate.setTitle(rate.label);
-    rate.steps = sync ? 11 : 0;
+    rate.steps = sync ? row(Param::note).numChoices : 0;
     rate.accent = sync ? teui::kTeal : teui::kAmber;
-    attachSlider(rateKnob, rate, sync ? "note" : "rate");
+    attachSlider(rateKnob, rate, sync ? Param::note : Param::rate);
     rate.repaint();
     lastSync = sync ? 1 : 0;
     repaint(modeFieldBounds());
@@ -306,7 +297,7 @@ void RidoZezeEditor::resized()
 {
     uiScale = (float)getWidth() / (float)kBaseWidth;
     if (!restoringSize)
-        proc.tree.state.setProperty("uiw", getWidth(), nullptr);
+        proc.setEditorWidth(getWidth());
 
     for (auto& k : knobs)
         k.scale = uiScale;
@@ -377,7 +368,7 @@ void RidoZezeEditor::paint(juce::Graphics& g)
 
 void RidoZezeEditor::renderPanel(float ds)
 {
-    ++panelRenders;
+    outside.rendered(*this);
     const float s = uiScale, w = (float)getWidth(), h = (float)getHeight();
     const int pixelsW = juce::jmax(1, juce::roundToInt(ds * w));
     const int pixelsH = juce::jmax(1, juce::roundToInt(ds * h));

@@ -113,6 +113,8 @@ public:
                           std::function<void(int)> done) { menu.showMenuAsync(options, std::move(done)); };
         std::function<void(const juce::URL&)> openLink = [](const juce::URL& url)
         { url.launchInDefaultBrowser(); };
+        // Told of each costly render: the static panel (the editor itself) or a knob's cached images.
+        std::function<void(const juce::Component&)> rendered = [](const juce::Component&) {};
     } outside;
     // Every menu the editor opens is drawn in the panel's look.
     teui::MenuLook menuLook;
@@ -146,15 +148,12 @@ public:
     double lastTick = 0.0;
     int lastClipCount = 0;
 
-    // Counts the renders of the static panel, so that tests can see it is cached.
-    int panelRenders = 0;
-
 private:
     void setUpKnobs();
     void setUpFaders();
     void setUpButtons();
     void setUpMeters();
-    void attachSlider(size_t slot, juce::Slider& slider, const juce::String& id);
+    void attachSlider(size_t slot, juce::Slider& slider, Param p);
     void showSync(bool sync);
     void openMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                   std::function<void(int)> done);
@@ -164,7 +163,6 @@ private:
     void refreshMeters(double now);
     void renderPanel(float displayScale);
     void paintModeField(juce::Graphics& g) const;
-    float parameterValue(const char* id) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RidoZezeEditor)
 };

@@ -10,20 +10,23 @@ RidoZezeProcessor::RidoZezeProcessor()
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       tree(*this, nullptr, "RidoZeze", layout())
 {
+    for (const auto& r : kParameters)
+    {
+        parameters[static_cast<size_t>(r.param)] = tree.getParameter(r.id);
+        jassert(parameters[static_cast<size_t>(r.param)] != nullptr);
+    }
     for (size_t i = 0; i < kIds.size(); ++i)
     {
-        auto* parameter = tree.getParameter(kIds[i]);
-        jassert(parameter != nullptr);
+        const auto& p = *tree.getParameter(kIds[i]);
         liveValues[i] = tree.getRawParameterValue(kIds[i]);
-        defaults[i] = parameter->convertFrom0to1(parameter->getDefaultValue());
+        defaults[i] = p.convertFrom0to1(p.getDefaultValue());
     }
 
-    bypass = dynamic_cast<juce::AudioParameterBool*>(tree.getParameter("bypass"));
+    bypass = dynamic_cast<juce::AudioParameterBool*>(&parameter(Param::bypass));
 
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-            if (ranged->isAutomatable() && ranged != bypass && ranged->getParameterID() != "splice")
-                listed.add(ranged);
+    for (const auto& r : kParameters)
+        if (r.param != Param::bypass && r.param != Param::splice)
+            listed.add(&parameter(r.param));
 
     storedSlot = sound();
     later.callable = [this]
@@ -38,8 +41,6 @@ RidoZezeProcessor::~RidoZezeProcessor()
 {
     removeListener(this);
     later.cancelPendingUpdate();
-    later.callable = nullptr;
-    history.clear();
 }
 
 const juce::String RidoZezeProcessor::getName() const
@@ -64,6 +65,12 @@ double RidoZezeProcessor::getTailLengthSeconds() const
     if (wrapperType == wrapperType_AudioUnit)
         return 86401.0;
     return std::numeric_limits<double>::infinity();
+}
+
+float RidoZezeProcessor::value(Param p) const
+{
+    const auto& q = parameter(p);
+    return q.convertFrom0to1(q.getValue());
 }
 
 juce::AudioProcessorParameter* RidoZezeProcessor::getBypassParameter() const

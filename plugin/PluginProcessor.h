@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/RidoZeze.h"
+#include "plugin/Parameters.h"
+#include "plugin/SessionState.h"
 #include "presets/FactoryPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,12 +17,9 @@
 class RidoZezeProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
 {
 public:
-    static constexpr int kNumIds = 23;
+    static constexpr int kNumIds = kNumParams - 1;
     // Every parameter but the host bypass, in layout order; the engine push reads them in this order.
-    static constexpr std::array<const char*, kNumIds> kIds{
-        "input",  "rate",     "note", "sync", "feedback", "echo",    "reverb", "output",
-        "bass",   "treble",   "mode", "age",  "splice",   "wetonly", "echoin", "echopan",
-        "revpan", "wowdepth", "mix",  "duck", "duckrel",  "lowcut",  "highcut"};
+    static constexpr std::array<const char*, kNumIds> kIds = engineIds();
 
     RidoZezeProcessor();
     ~RidoZezeProcessor() override;
@@ -54,6 +53,8 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // What setStateInformation does; false, with nothing changed, for data that is no state of ours.
+    bool restoreState(const void* data, int sizeInBytes);
 
     juce::AudioProcessorValueTreeState tree;
 
@@ -70,6 +71,10 @@ public:
     std::array<std::atomic<float>*, kNumIds> liveValues{};
     std::array<float, kNumIds> defaults{};
     juce::AudioParameterBool* bypass = nullptr;
+
+    juce::RangedAudioParameter& parameter(Param p) const { return *parameters[static_cast<size_t>(p)]; }
+    // The current value in real units (a choice's index, 0 or 1 for a switch).
+    float value(Param p) const;
     // What presets, A/B and undo act on: every automatable parameter but bypass and splice.
     juce::Array<juce::RangedAudioParameter*> listed;
 
@@ -88,18 +93,17 @@ public:
     struct Later : juce::AsyncUpdater
     {
         std::function<void()> callable;
-        void handleAsyncUpdate() override
-        {
-            if (callable)
-                callable();
-        }
+        void handleAsyncUpdate() override { callable(); }
     };
     static constexpr int kMaxHistory = 64;
 
     void applyValues(const te_presets::Values& values, const juce::String& name, const juce::String& file);
     void applyFactory(int index);
     int factoryIndex() const;
+    // The session as it is now; the setters below change it.
+    SessionState sessionState() const;
     juce::String presetName() const;
+    void setPreset(const juce::String& name, const juce::String& file);
     static juce::File userDir();
     static juce::Array<juce::File> userFiles();
     void applyUserFile(const juce::File& file);
@@ -118,10 +122,14 @@ public:
     bool canUndo();
     bool canRedo();
     bool mixLock() const;
+    void setMixLock(bool on);
+    // The editor's width as last set, 0 before any.
+    int editorWidth() const;
+    void setEditorWidth(int width);
 
     // The values of the current user preset file, in real units.
     te_presets::Values userValues;
-    juce::CriticalSection abLock; // guards storedSlot; recursive
+    juce::CriticalSection abLock; // guards storedSlot and the session; recursive
     Sound storedSlot;
     std::atomic<int> activeSlot{0};
     std::vector<Step> history; // oldest first; message thread only
@@ -132,17 +140,20 @@ public:
     Later later;
 
 private:
+    std::array<juce::RangedAudioParameter*, kNumParams> parameters{};
+    SessionState session;
+
     void run(juce::AudioBuffer<float>& buffer, bool active);
     float live(int index) const;
 
     // Presets, A/B and undo
-    // Sets a parameter inside its own change gesture, only when it differs.
-    static void setWithGesture(juce::RangedAudioParameter& p, float normalised);
     void flushPendingMark();
     bool takeHistoryReset();
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex) override;
     bool isListedGesture(int parameterIndex) const;
+    // Switches a preset never touches: the host's bypass, the dry path and the splice position.
+    bool keptOutOfPresets(const juce::RangedAudioParameter& p) const;
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*,
@@ -152,6 +163,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RidoZezeProcessor)
 };
-
-// The text of a frequency in hertz, as the cut filters show it.
-juce::String hzText(float hz);

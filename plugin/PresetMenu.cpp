@@ -1,5 +1,7 @@
 #include "plugin/PresetMenu.h"
 
+#include "plugin/PresetFile.h"
+
 namespace preset_menu
 {
 namespace
@@ -93,7 +95,7 @@ void choose(RidoZezeProcessor& proc, int result, const juce::Array<juce::File>& 
 juce::File proposedSaveFile(const RidoZezeProcessor& proc)
 {
     const auto name = proc.factoryIndex() == 0 ? juce::String("My Preset") : proc.presetName();
-    return RidoZezeProcessor::userDir().getChildFile(name + ".napreset");
+    return RidoZezeProcessor::userDir().getChildFile(name + preset_file::kExtension);
 }
 
 void showFolder()

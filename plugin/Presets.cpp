@@ -1,22 +1,12 @@
+#include "plugin/ControlWrites.h"
 #include "plugin/ForeignData.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PresetFile.h"
 
-namespace
+bool RidoZezeProcessor::keptOutOfPresets(const juce::RangedAudioParameter& p) const
 {
-// Switches a preset never touches: the host's bypass, the dry path and the splice position.
-bool keptOutOfPresets(const juce::String& id)
-{
-    return id == "bypass" || id == "wetonly" || id == "splice";
-}
-} // namespace
-
-void RidoZezeProcessor::setWithGesture(juce::RangedAudioParameter& p, float normalised)
-{
-    if (std::abs(p.getValue() - normalised) <= 0.000001f)
-        return;
-    p.beginChangeGesture();
-    p.setValueNotifyingHost(normalised);
-    p.endChangeGesture();
+    return &p == &parameter(Param::bypass) || &p == &parameter(Param::wetonly) ||
+           &p == &parameter(Param::splice);
 }
 
 void RidoZezeProcessor::applyValues(const te_presets::Values& values, const juce::String& name,
@@ -25,15 +15,13 @@ void RidoZezeProcessor::applyValues(const te_presets::Values& values, const juce
     const bool lock = mixLock();
     for (auto* p : listed)
     {
-        const auto id = p->getParameterID();
-        if (keptOutOfPresets(id) || (lock && id == "mix"))
+        if (keptOutOfPresets(*p) || (lock && p == &parameter(Param::mix)))
             continue;
-        const auto it = values.find(id);
+        const auto it = values.find(p->getParameterID());
         const bool given = it != values.end() && std::isfinite(it->second);
         setWithGesture(*p, given ? p->convertTo0to1(it->second) : p->getDefaultValue());
     }
-    tree.state.setProperty("preset", name, nullptr);
-    tree.state.setProperty("presetFile", file, nullptr);
+    setPreset(name, file);
 }
 
 void RidoZezeProcessor::applyFactory(int index)
@@ -46,23 +34,54 @@ void RidoZezeProcessor::applyFactory(int index)
 
 int RidoZezeProcessor::factoryIndex() const
 {
-    if (tree.state.getProperty("presetFile").toString().isNotEmpty())
+    const auto now = sessionState();
+    if (now.presetPath().isNotEmpty())
         return -1;
-    const auto name = presetName();
+    const auto name = now.presetName();
     for (int i = 0; i < te_presets::kNumPresets; ++i)
         if (name == te_presets::kPresets[static_cast<size_t>(i)].name)
             return i;
     return -1;
 }
 
+SessionState RidoZezeProcessor::sessionState() const
+{
+    const juce::ScopedLock lock(abLock);
+    return session;
+}
+
 juce::String RidoZezeProcessor::presetName() const
 {
-    return tree.state.getProperty("preset", "Default").toString();
+    return sessionState().presetName();
+}
+
+void RidoZezeProcessor::setPreset(const juce::String& name, const juce::String& file)
+{
+    const juce::ScopedLock lock(abLock);
+    session.preset = name;
+    session.presetFile = file;
 }
 
 bool RidoZezeProcessor::mixLock() const
 {
-    return tree.state.getProperty("mixlock", false);
+    return sessionState().mixLocked();
+}
+
+void RidoZezeProcessor::setMixLock(bool on)
+{
+    const juce::ScopedLock lock(abLock);
+    session.mixLock = on;
+}
+
+int RidoZezeProcessor::editorWidth() const
+{
+    return sessionState().width();
+}
+
+void RidoZezeProcessor::setEditorWidth(int width)
+{
+    const juce::ScopedLock lock(abLock);
+    session.editorWidth = width;
 }
 
 juce::File RidoZezeProcessor::userDir()
@@ -73,7 +92,7 @@ juce::File RidoZezeProcessor::userDir()
 
 juce::Array<juce::File> RidoZezeProcessor::userFiles()
 {
-    auto files = userDir().findChildFiles(juce::File::findFiles, false, "*.napreset");
+    auto files = userDir().findChildFiles(juce::File::findFiles, false, preset_file::kPattern);
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b)
               {
@@ -86,25 +105,21 @@ juce::Array<juce::File> RidoZezeProcessor::userFiles()
 juce::File RidoZezeProcessor::presetFile() const
 {
     // A relative path (only a hand-made state holds one) names no file of ours.
-    const auto path = tree.state.getProperty("presetFile").toString();
+    const auto path = sessionState().presetPath();
     return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
 }
 
 void RidoZezeProcessor::applyUserFile(const juce::File& file)
 {
-    const auto xml = foreign::parseXmlFile(file);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("NorvePreset") ||
-        xml->getStringAttribute("product") != "RidoZeze")
+    const auto contents = preset_file::read(file);
+    if (!contents || !contents->ours)
         return;
 
     te_presets::Values values;
-    for (auto* e : xml->getChildIterator())
+    for (const auto& [id, value] : contents->values)
     {
-        if (!e->getTagName().equalsIgnoreCase("param"))
-            continue;
-        const double value = e->getDoubleAttribute("value");
-        const auto id = e->getStringAttribute("id");
-        if (std::isfinite(value) && !keptOutOfPresets(id))
+        const auto* p = tree.getParameter(id);
+        if (std::isfinite(value) && (p == nullptr || !keptOutOfPresets(*p)))
             values[id] = foreign::toFloat(value);
     }
     userValues = values;
@@ -118,28 +133,20 @@ void RidoZezeProcessor::saveUserFile(const juce::File& chosen)
     auto name = chosen.getFileName();
     if (name.containsChar('.'))
         name = name.upToLastOccurrenceOf(".", false, false);
-    const auto target = chosen.getSiblingFile(name + ".napreset");
+    const auto target = chosen.getSiblingFile(name + preset_file::kExtension);
 
-    juce::XmlElement root("NorvePreset");
-    root.setAttribute("product", "RidoZeze");
-    root.setAttribute("version", "1");
+    preset_file::Values written;
     te_presets::Values values;
     for (auto* p : listed)
     {
-        const auto id = p->getParameterID();
-        if (keptOutOfPresets(id))
+        if (keptOutOfPresets(*p))
             continue;
         const float value = p->convertFrom0to1(p->getValue());
-        auto* param = root.createNewChildElement("param");
-        param->setAttribute("id", id);
-        param->setAttribute("value", static_cast<double>(value));
-        values[id] = value;
+        written.emplace_back(p->getParameterID(), static_cast<double>(value));
+        values[p->getParameterID()] = value;
     }
-
-    // writeTo goes through a temporary file beside the target and replaces the target only when complete.
-    if (!target.getParentDirectory().createDirectory().wasOk() || !root.writeTo(target))
+    if (!preset_file::write(target, written))
         return;
     userValues = values;
-    tree.state.setProperty("preset", target.getFileNameWithoutExtension(), nullptr);
-    tree.state.setProperty("presetFile", target.getFullPathName(), nullptr);
+    setPreset(target.getFileNameWithoutExtension(), target.getFullPathName());
 }

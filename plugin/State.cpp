@@ -21,14 +21,6 @@ std::unique_ptr<juce::XmlElement> unwrap(const void* data, int size)
                              static_cast<size_t>(std::min(length, size - 8)));
 }
 
-juce::XmlElement* childIgnoringCase(const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (auto* e : parent.getChildIterator())
-        if (e->getTagName().equalsIgnoreCase(tag))
-            return e;
-    return nullptr;
-}
-
 // The tree reads the first of repeated attributes ("base64:x" stands for x) but a save writes the last,
 // so a value could change across a save: only the first is kept.
 void keepFirstOfRepeatedAttributes(juce::XmlElement& e)
@@ -56,51 +48,42 @@ float realDefault(const juce::RangedAudioParameter& p)
 
 void RidoZezeProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = tree.copyState();
-    for (auto old = state.getChildWithName("ABOTHER"); old.isValid(); old = state.getChildWithName("ABOTHER"))
-        state.removeChild(old, nullptr);
-
-    juce::ValueTree other("ABOTHER");
+    const auto xml = tree.copyState().createXml();
+    if (xml == nullptr)
+        return;
     {
         const juce::ScopedLock lock(abLock);
-        other.setProperty("slot", activeSlot.load(), nullptr);
-        other.setProperty("preset", storedSlot.preset, nullptr);
-        other.setProperty("presetFile", storedSlot.presetFile, nullptr);
+        SavedSlot other;
+        other.active = activeSlot.load();
+        other.preset = storedSlot.preset;
+        other.presetFile = storedSlot.presetFile;
         for (int i = 0; i < static_cast<int>(storedSlot.values.size()) && i < listed.size(); ++i)
         {
             const auto& p = *listed[i];
-            juce::ValueTree param("PARAM");
-            param.setProperty("id", p.getParameterID(), nullptr);
-            param.setProperty(
-                "value", static_cast<double>(p.convertFrom0to1(storedSlot.values[static_cast<size_t>(i)])),
-                nullptr);
-            other.appendChild(param, nullptr);
+            other.values.emplace_back(p.getParameterID(), static_cast<double>(p.convertFrom0to1(
+                                                              storedSlot.values[static_cast<size_t>(i)])));
         }
+        writeSession(*xml, session, other);
     }
-    state.appendChild(other, nullptr);
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    copyXmlToBinary(*xml, destData);
 }
 
 void RidoZezeProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    restoreState(data, sizeInBytes);
+}
+
+bool RidoZezeProcessor::restoreState(const void* data, int sizeInBytes)
+{
     const auto xml = unwrap(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(tree.state.getType().toString()))
-        return;
+        return false;
     xml->setTagName(tree.state.getType());
 
-    std::unique_ptr<juce::XmlElement> other;
-    while (auto* found = childIgnoringCase(*xml, "ABOTHER"))
-    {
-        if (other == nullptr)
-            other = std::make_unique<juce::XmlElement>(*found);
-        xml->removeChildElement(found, true);
-    }
-
+    keepFirstOfRepeatedAttributes(*xml);
+    auto [restored, other] = takeSession(*xml);
     // The tree takes a value from every child that names a parameter, whatever its tag, so all are
     // repaired; values beyond the float range are brought inside it, where the parameter's range clamps them.
-    keepFirstOfRepeatedAttributes(*xml);
     for (auto* e : xml->getChildIterator())
     {
         keepFirstOfRepeatedAttributes(*e);
@@ -116,26 +99,31 @@ void RidoZezeProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     tree.replaceState(juce::ValueTree::fromXml(*xml));
 
-    for (auto* p : getParameters())
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*>(p))
-            if (xml->getChildByAttribute("id", withId->getParameterID()) == nullptr)
-                withId->setValueNotifyingHost(withId->getDefaultValue());
+    for (auto* p : parameters)
+        if (xml->getChildByAttribute("id", p->getParameterID()) == nullptr)
+            p->setValueNotifyingHost(p->getDefaultValue());
+
+    {
+        const juce::ScopedLock lock(abLock);
+        session = std::move(restored);
+    }
 
     Sound rebuilt = sound();
     int slot = 0;
-    if (other != nullptr)
+    if (other)
     {
-        slot = other->getIntAttribute("slot") == 1 ? 1 : 0;
-        rebuilt.preset = other->getStringAttribute("preset");
-        rebuilt.presetFile = other->getStringAttribute("presetFile");
+        slot = other->active;
+        rebuilt.preset = other->preset;
+        rebuilt.presetFile = other->presetFile;
         for (int i = 0; i < listed.size(); ++i)
         {
             const auto& p = *listed[i];
-            const auto* stored = other->getChildByAttribute("id", p.getParameterID());
-            const double value = stored != nullptr ? stored->getDoubleAttribute("value") : 0.0;
-            rebuilt.values[static_cast<size_t>(i)] = stored != nullptr && std::isfinite(value)
-                                                         ? p.convertTo0to1(foreign::toFloat(value))
-                                                         : p.getDefaultValue();
+            // The first of repeated IDs counts.
+            const auto stored = std::find_if(other->values.begin(), other->values.end(),
+                                             [&p](const auto& v) { return v.first == p.getParameterID(); });
+            const bool usable = stored != other->values.end() && std::isfinite(stored->second);
+            rebuilt.values[static_cast<size_t>(i)] =
+                usable ? p.convertTo0to1(foreign::toFloat(stored->second)) : p.getDefaultValue();
         }
     }
 
@@ -145,4 +133,5 @@ void RidoZezeProcessor::setStateInformation(const void* data, int sizeInBytes)
         activeSlot.store(slot);
     }
     historyResetRequested.store(true);
+    return true;
 }

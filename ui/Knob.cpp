@@ -122,6 +122,12 @@ void Knob::paintScale(juce::Graphics& g, const Geometry& k, float angle, float f
     strokeArc(g, k.centre, arcRadius, from, to, k.arcThickness);
 }
 
+void Knob::cacheBuilt()
+{
+    if (onCacheBuilt)
+        onCacheBuilt();
+}
+
 void Knob::paintArtwork(juce::Graphics& g, const Geometry& k, float angle, float f, float ds)
 {
     const float diameter = 2.0f * k.bodyRadius;
@@ -134,7 +140,7 @@ void Knob::paintArtwork(juce::Graphics& g, const Geometry& k, float angle, float
         if (shadowCache.key != key)
         {
             shadowCache = {scaledArtwork(shadowImage, unitsPerPixel, ds), key};
-            ++cacheBuilds;
+            cacheBuilt();
         }
         const juce::Rectangle<float> area(
             k.centre.x - shadowCentre.x * unitsPerPixel, k.centre.y - shadowCentre.y * unitsPerPixel,
@@ -146,7 +152,7 @@ void Knob::paintArtwork(juce::Graphics& g, const Geometry& k, float angle, float
     if (knobCache.key != key)
     {
         knobCache = {scaledArtwork(knobImage, unitsPerPixel, ds), key};
-        ++cacheBuilds;
+        cacheBuilt();
     }
     // The cache is in physical pixels; map it back to artwork pixels before turning it about the pivot.
     const float toArtX = (float)knobImage.getWidth() / (float)knobCache.image.getWidth();
@@ -167,7 +173,7 @@ void Knob::paintProceduralKnob(juce::Graphics& g, const Geometry& k, float angle
     {
         renderBody(ds);
         bodyCache.key = key;
-        ++cacheBuilds;
+        cacheBuilt();
     }
     const float side = 2.0f * k.bodyRadius + 10.0f * scale;
     g.setOpacity(f);

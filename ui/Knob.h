@@ -43,8 +43,8 @@ public:
     // Recomputed only when the size or the scale changes.
     const Geometry& geometry();
 
-    // Counts every rebuild of a render cache, so that tests can see what a repaint costs.
-    int cacheBuilds = 0;
+    // Called after every rebuild of a render cache.
+    std::function<void()> onCacheBuilt;
 
     // 0.4 inside a disabled parent, 0.45 when dimmed, else 1.
     float fade() const;
@@ -63,6 +63,7 @@ private:
     void paintProceduralKnob(juce::Graphics& g, const Geometry& geo, float angle, float f,
                              float displayScale);
     void renderBody(float displayScale);
+    void cacheBuilt();
 
     Geometry geo;
     juce::Point<int> geoSize{-1, -1};

@@ -28,23 +28,23 @@ private:
 
 int Meter::segmentFor(float db) const
 {
-    if (db <= floorDb)
+    if (db <= kFloorDb)
         return -1;
-    const auto segment = (int)std::floor((db - floorDb) / (topDb - floorDb) * (float)kSegments);
+    const auto segment = (int)std::floor((db - kFloorDb) / (kTopDb - kFloorDb) * (float)kSegments);
     return juce::jlimit(0, kSegments - 1, segment);
 }
 
 float Meter::segmentTopDb(int segment) const
 {
-    return floorDb + (topDb - floorDb) * (float)(segment + 1) / (float)kSegments;
+    return kFloorDb + (kTopDb - kFloorDb) * (float)(segment + 1) / (float)kSegments;
 }
 
 juce::Colour Meter::segmentColour(int segment) const
 {
     const float upper = segmentTopDb(segment);
-    if (upper > topDb - 3.0f)
+    if (upper > kTopDb - 3.0f)
         return kRed;
-    if (upper > topDb - 9.0f)
+    if (upper > kTopDb - 9.0f)
         return juce::Colour(0xFFE8D23A);
     return juce::Colour(0xFF5AD65A);
 }
@@ -52,7 +52,7 @@ juce::Colour Meter::segmentColour(int segment) const
 juce::String Meter::valueText() const
 {
     const int top = juce::jmax(levelSeg, holdSeg);
-    juce::String text = top < 0 ? "below " + juce::String(juce::roundToInt(floorDb)) + " dB"
+    juce::String text = top < 0 ? "below " + juce::String(juce::roundToInt(kFloorDb)) + " dB"
                                 : juce::String(juce::roundToInt(segmentTopDb(top))) + " dB";
     return clipLit ? text + ", CLIP" : text;
 }

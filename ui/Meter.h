@@ -13,8 +13,8 @@ public:
 
     juce::String label;
     float scale = 1.0f;
-    float floorDb = -48.0f;
-    float topDb = 0.0f;
+    static constexpr float kFloorDb = -48.0f;
+    static constexpr float kTopDb = 0.0f;
     bool showClip = false;
     float labelWidth = 64.0f;
     float rightWidth = 54.0f;

@@ -11,29 +11,27 @@ std::unique_ptr<Editor> openEditor(RidoZezeProcessor& p)
     return std::unique_ptr<Editor>(static_cast<Editor*>(p.createEditor()));
 }
 
-juce::var storedWidth(const RidoZezeProcessor& p)
-{
-    return p.tree.state.getProperty("uiw");
-}
 } // namespace
 
 TEST(EditorLayout, OpensAtTheStoredWidthOnlyWithinTheLimitsAndDoesNotWriteIt)
 {
     struct Case
     {
-        juce::var stored;
+        std::optional<int> stored;
         int width;
     };
-    for (const auto& c : {Case{juce::var(), 1200}, Case{1800, 1800}, Case{500, 1200}, Case{2500, 1200},
+    for (const auto& c : {Case{std::nullopt, 1200}, Case{1800, 1800}, Case{500, 1200}, Case{2500, 1200},
                           Case{600, 600}, Case{2400, 2400}})
     {
         RidoZezeProcessor p;
-        if (!c.stored.isVoid())
-            p.tree.state.setProperty("uiw", c.stored, nullptr);
+        if (c.stored)
+            p.setEditorWidth(*c.stored);
         const auto editor = openEditor(p);
-        EXPECT_EQ(editor->getWidth(), c.width) << c.stored.toString();
-        EXPECT_EQ(editor->getHeight(), c.width / 3) << c.stored.toString();
-        EXPECT_EQ(storedWidth(p), c.stored) << "opening the editor must not write its width";
+        const auto what = c.stored ? juce::String(*c.stored) : juce::String("none");
+        EXPECT_EQ(editor->getWidth(), c.width) << what;
+        EXPECT_EQ(editor->getHeight(), c.width / 3) << what;
+        EXPECT_TRUE(p.sessionState().editorWidth == c.stored)
+            << "opening the editor must not write its width";
     }
 }
 
@@ -103,7 +101,7 @@ TEST(EditorLayout, ResizingKeepsTheShapeWithinTheLimitsAndStoresTheWidth)
         e->setBoundsConstrained(c.asked);
         EXPECT_EQ(e->getWidth(), c.width) << c.asked.toString();
         EXPECT_EQ(e->getHeight(), c.height) << c.asked.toString();
-        EXPECT_EQ(storedWidth(p), juce::var(c.width));
+        EXPECT_EQ(p.editorWidth(), c.width);
     }
 }
 
@@ -144,5 +142,5 @@ TEST(EditorSizeMenu, TicksTheItemNearestTheWidthAndChoosingOneResizes)
     EXPECT_EQ(e->getBounds(), juce::Rectangle<int>(0, 0, 900, 300));
     EXPECT_EQ(e->buttons[Editor::sizeButton].text, "75 %");
     EXPECT_EQ(ticked(), juce::StringArray("75 %"));
-    EXPECT_EQ(storedWidth(p), juce::var(900));
+    EXPECT_EQ(p.editorWidth(), 900);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 namespace
 {
 using Editor = RidoZezeEditor;
@@ -16,6 +19,13 @@ struct Panel
     juce::Image shot(float displayScale = 1.0f)
     {
         return editor->createComponentSnapshot(editor->getLocalBounds(), true, displayScale);
+    }
+    // From now on, the costly renders of each component.
+    std::shared_ptr<std::map<const juce::Component*, int>> countRenders()
+    {
+        auto renders = std::make_shared<std::map<const juce::Component*, int>>();
+        editor->outside.rendered = [renders](const juce::Component& c) { ++(*renders)[&c]; };
+        return renders;
     }
 };
 
@@ -125,25 +135,26 @@ TEST(EditorPaint, StaticPanelIsRenderedOncePerSizeAndDisplayScale)
 {
     Panel panel;
     auto& e = *panel.editor;
+    const auto renders = panel.countRenders();
     panel.shot();
     panel.shot();
-    EXPECT_EQ(e.panelRenders, 1);
+    EXPECT_EQ((*renders)[&e], 1);
 
     e.knobs[Editor::feedbackKnob].setValue(7.0);
     e.outputMeter.levelSeg = 12;
     e.outputMeter.repaint();
     panel.shot();
-    EXPECT_EQ(e.panelRenders, 1) << "value and meter changes reuse the panel";
+    EXPECT_EQ((*renders)[&e], 1) << "value and meter changes reuse the panel";
 
     e.setSize(2400, 800);
     panel.shot();
     panel.shot();
-    EXPECT_EQ(e.panelRenders, 2);
+    EXPECT_EQ((*renders)[&e], 2);
     EXPECT_EQ(e.panelImage.getWidth(), 2400);
 
     panel.shot(2.0f); // moved to a high-density screen
     panel.shot(2.0f);
-    EXPECT_EQ(e.panelRenders, 3);
+    EXPECT_EQ((*renders)[&e], 3);
     EXPECT_EQ(e.panelImage.getWidth(), 4800);
     EXPECT_EQ(e.panelImage.getHeight(), 1600);
 }
@@ -153,22 +164,23 @@ TEST(EditorPaint, KnobCachesAreRebuiltOnceAfterAResizeAndNeverWhenTurned)
     Panel panel;
     auto& e = *panel.editor;
     auto& knob = e.knobs[Editor::trebleKnob];
+    const auto renders = panel.countRenders();
     panel.shot();
-    const int perSize = knob.cacheBuilds;
+    const int perSize = (*renders)[&knob];
     ASSERT_GT(perSize, 0);
 
     knob.setValue(8.5);
     panel.shot();
-    EXPECT_EQ(knob.cacheBuilds, perSize);
+    EXPECT_EQ((*renders)[&knob], perSize);
 
     e.setSize(2400, 800);
     panel.shot();
     panel.shot();
-    EXPECT_EQ(knob.cacheBuilds, 2 * perSize);
+    EXPECT_EQ((*renders)[&knob], 2 * perSize);
 
     knob.setValue(1.5);
     panel.shot();
-    EXPECT_EQ(knob.cacheBuilds, 2 * perSize);
+    EXPECT_EQ((*renders)[&knob], 2 * perSize);
 }
 
 TEST(EditorPaint, ModeFieldShowsTheTempoOnlyInSyncAndAWarningInsteadOfEverything)

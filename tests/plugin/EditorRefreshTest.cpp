@@ -79,7 +79,7 @@ TEST_F(EditorRefresh, HostAutomationShowsWithinOneTick)
     set("mode", 9.0f);
     set("bypass", 1.0f);
     set("age", 0.0f);
-    p.tree.state.setProperty("mixlock", true, nullptr);
+    p.setMixLock(true);
     tick();
     EXPECT_EQ(editor->lastMode, 9);
     EXPECT_TRUE(button(Editor::head1Button).getToggleState());

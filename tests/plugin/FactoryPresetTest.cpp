@@ -91,7 +91,7 @@ TEST_F(FactoryApply, EveryRowSetsItsValuesDefaultsTheRestAndLeavesTheSwitches)
 {
     for (int lock = 0; lock < 2; ++lock)
     {
-        p.tree.state.setProperty("mixlock", lock == 1, nullptr);
+        p.setMixLock(lock == 1);
         for (int i = 0; i < te_presets::kNumPresets; ++i)
         {
             scramble();
@@ -143,9 +143,8 @@ TEST_F(FactoryApply, NameAloneTellsTheFactoryPreset)
     p.applyFactory(23);
     set("rate", 9.0f);
     EXPECT_EQ(p.factoryIndex(), 23);
-    p.tree.state.setProperty("preset", "dub spiral", nullptr);
+    p.setPreset("dub spiral", {});
     EXPECT_EQ(p.factoryIndex(), -1);
-    p.tree.state.setProperty("preset", "Dub Spiral", nullptr);
-    p.tree.state.setProperty("presetFile", "/somewhere/Dub Spiral.napreset", nullptr);
+    p.setPreset("Dub Spiral", "/somewhere/Dub Spiral.napreset");
     EXPECT_EQ(p.factoryIndex(), -1);
 }

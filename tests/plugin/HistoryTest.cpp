@@ -144,7 +144,7 @@ TEST_F(History, KeepsTheNewestSixtyFourStepsAndUndoStopsAtTheOldest)
 
 TEST_F(History, MixLockKeepsMixOutOfPresetLoadsButNotOutOfUndoOrSlots)
 {
-    p.tree.state.setProperty("mixlock", true, nullptr);
+    p.setMixLock(true);
     turn("mix", 30.0f);
     p.applyFactory(33); // "Echo Return" asks for mix 100
     EXPECT_FLOAT_EQ(real("mix"), 30.0f);

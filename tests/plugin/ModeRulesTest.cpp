@@ -76,12 +76,10 @@ class ChoiceWrites : public ProcessorTest
 TEST_F(ChoiceWrites, ChoiceIsOneGestureAndNoneWhenItIsAlreadySet)
 {
     GestureCounter gestures(p);
-    setChoice(p.tree, "mode", 7);
+    setChoice(param("mode"), 7);
     EXPECT_EQ(real("mode"), 7.0f);
     EXPECT_EQ(gestures.begun, 1);
-    setChoice(p.tree, "mode", 7);
-    EXPECT_EQ(gestures.begun, 1);
-    setChoice(p.tree, "nosuchparameter", 1);
+    setChoice(param("mode"), 7);
     EXPECT_EQ(gestures.begun, 1);
 }
 
@@ -89,9 +87,9 @@ TEST_F(ChoiceWrites, SwitchToggleFlipsAndFlipsBack)
 {
     GestureCounter gestures(p);
     const float first = real("splice");
-    toggleSwitch(p.tree, "splice");
+    toggleSwitch(param("splice"));
     EXPECT_NE(real("splice"), first);
-    toggleSwitch(p.tree, "splice");
+    toggleSwitch(param("splice"));
     EXPECT_EQ(real("splice"), first);
     EXPECT_EQ(gestures.begun, 2);
 }

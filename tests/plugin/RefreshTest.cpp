@@ -84,7 +84,7 @@ TEST_F(PanelValues, MixCountsOnlyWithoutTheLock)
     p.applyFactory(5);
     set("mix", 80.0f);
     EXPECT_TRUE(presetModified(p));
-    p.tree.state.setProperty("mixlock", true, nullptr);
+    p.setMixLock(true);
     EXPECT_FALSE(presetModified(p));
     p.applyFactory(7);
     EXPECT_FALSE(presetModified(p));

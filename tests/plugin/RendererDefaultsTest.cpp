@@ -174,7 +174,7 @@ TEST(RendererDemoPhrase, NotesEndWithoutAClick)
     }
 }
 
-TEST(RendererListings, ParamsHaveAHeaderAndEveryChoiceByIndexAndName)
+TEST(RendererListings, ParamsListEveryParameterAsTheHostSeesItAndEveryChoiceByIndexAndName)
 {
     const auto r = runRenderer({"--list-params"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -189,7 +189,15 @@ TEST(RendererListings, ParamsHaveAHeaderAndEveryChoiceByIndexAndName)
         auto* p = dynamic_cast<juce::RangedAudioParameter*>(params[i]);
         ASSERT_NE(p, nullptr);
         ASSERT_LT(line, lines.size());
-        EXPECT_TRUE(lines[line++].startsWith(juce::String(i) + "\t" + p->getParameterID() + "\t"));
+        const auto& range = p->getNormalisableRange();
+        const auto fields = juce::StringArray::fromTokens(lines[line++], "\t", "");
+        ASSERT_EQ(fields.size(), 6) << lines[line - 1];
+        EXPECT_EQ(fields[0].getIntValue(), i);
+        EXPECT_EQ(fields[1], p->getParameterID());
+        EXPECT_EQ(fields[2], p->getName(64));
+        EXPECT_EQ(fields[3], juce::String(range.start) + " .. " + juce::String(range.end)) << fields[1];
+        EXPECT_FLOAT_EQ(fields[4].getFloatValue(), p->convertFrom0to1(p->getDefaultValue())) << fields[1];
+        EXPECT_EQ(fields[5], p->getText(p->getDefaultValue(), 64)) << fields[1];
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p))
         {
             for (int c = 0; c < choice->choices.size(); ++c)

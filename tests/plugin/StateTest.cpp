@@ -87,8 +87,8 @@ TEST_F(SavedState, RoundTripIntoASecondInstanceRestoresEverything)
     p.applyFactory(29);
     set("wetonly", 1.0f);
     set("splice", 1.0f);
-    p.tree.state.setProperty("mixlock", true, nullptr);
-    p.tree.state.setProperty("uiw", 900, nullptr);
+    p.setMixLock(true);
+    p.setEditorWidth(900);
     p.abSelect(1);
     p.applyFactory(37);
     set("echopan", -20.0f);
@@ -100,11 +100,9 @@ TEST_F(SavedState, RoundTripIntoASecondInstanceRestoresEverything)
 
     for (int i = 0; i < p.getParameters().size(); ++i)
         EXPECT_NEAR(q.getParameters()[i]->getValue(), p.getParameters()[i]->getValue(), 1e-6f) << i;
-    for (const auto* property : {"preset", "presetFile", "mixlock", "uiw"})
-        EXPECT_EQ(q.tree.state.getProperty(property).toString(),
-                  p.tree.state.getProperty(property).toString())
-            << property;
+    EXPECT_TRUE(q.sessionState() == p.sessionState());
     EXPECT_TRUE(q.mixLock());
+    EXPECT_EQ(q.editorWidth(), 900);
     EXPECT_EQ(q.presetName(), "Siren Edit");
     EXPECT_EQ(q.activeSlot.load(), 1);
     {
@@ -200,7 +198,7 @@ TEST_F(SavedState, RootTagInAnyLetterCaseLoadsAndSavesUnderItsOwnName)
 TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
 {
     p.applyFactory(23);
-    p.tree.state.setProperty("uiw", 700, nullptr);
+    p.setEditorWidth(700);
     turn("rate", 8.0f);
     const auto before = state();
     const auto* good = static_cast<const char*>(before.getData());
@@ -236,8 +234,101 @@ TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
     };
     for (const auto& [what, block] : cases)
     {
-        restore(block);
+        EXPECT_FALSE(p.restoreState(block.getData(), static_cast<int>(block.getSize()))) << what;
         EXPECT_EQ(state(), before) << what;
         EXPECT_TRUE(p.canUndo()) << what << ": the history stays";
     }
+}
+
+TEST_F(SavedState, SessionPropertiesAreSavedOnlyOnceSetAndAsBefore)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(RidoZezeProcessor&)> change;
+        juce::String attributes; // the root's, in order
+    };
+    const Case cases[] = {
+        {"a fresh instance", [](RidoZezeProcessor&) {}, ""},
+        {"the mix lock turned off", [](RidoZezeProcessor& q) { q.setMixLock(false); }, "mixlock=0"},
+        {"a window width", [](RidoZezeProcessor& q) { q.setEditorWidth(700); }, "uiw=700"},
+        {"a factory preset", [](RidoZezeProcessor& q) { q.applyFactory(3); },
+         "preset=" + juce::String(te_presets::kPresets[3].name) + ";presetFile="},
+    };
+    for (const auto& c : cases)
+    {
+        RidoZezeProcessor q;
+        c.change(q);
+        juce::MemoryBlock block;
+        q.getStateInformation(block);
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+        ASSERT_NE(xml, nullptr) << c.what;
+        juce::StringArray attributes;
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            attributes.add(xml->getAttributeName(i) + "=" + xml->getAttributeValue(i));
+        EXPECT_EQ(attributes.joinIntoString(";"), c.attributes) << c.what;
+    }
+}
+
+TEST_F(SavedState, SessionPropertiesReadAsTheirTextsAlwaysRead)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool mixLock;
+        int width;
+    };
+    const Case cases[] = {{R"(mixlock="1" uiw="900")", true, 900},
+                          {R"(mixlock="0" uiw="1800.7")", false, 1800},
+                          {R"(mixlock="true")", true, 0},
+                          {R"(mixlock="yes")", true, 0},
+                          {R"(mixlock="2")", true, 0},
+                          {R"(mixlock="no" uiw="wide")", false, 0},
+                          {R"(mixlock="")", false, 0},
+                          {"", false, 0}};
+    for (const auto& c : cases)
+    {
+        const auto saved =
+            juce::String(kVersionOneProject)
+                .replace(R"(<RidoZeze preset="Dub Spiral">)",
+                         juce::String(R"(<RidoZeze preset="Dub Spiral" )") + c.attributes + ">");
+        RidoZezeProcessor q;
+        const auto block = wrap(saved);
+        ASSERT_TRUE(q.restoreState(block.getData(), static_cast<int>(block.getSize()))) << c.attributes;
+        EXPECT_EQ(q.mixLock(), c.mixLock) << c.attributes;
+        EXPECT_EQ(q.editorWidth(), c.width) << c.attributes;
+        EXPECT_EQ(q.presetName(), "Dub Spiral") << c.attributes;
+    }
+}
+
+// Saved by the release before the session's properties had a record of their own: B live with a
+// user preset, mix lock on, a 900 pixel window, and A holding an edited factory preset.
+TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE(juce::File(KORVANE_TEST_DATA).getChildFile("session-1.0.state").loadFileAsData(saved));
+    ASSERT_TRUE(p.restoreState(saved.getData(), static_cast<int>(saved.getSize())));
+
+    EXPECT_EQ(p.presetName(), "Night Bus");
+    EXPECT_EQ(p.sessionState().presetPath(),
+              "/home/someone/Library/Audio/Presets/NORVE AUDIO/RidoZeze/Night Bus.napreset");
+    EXPECT_TRUE(p.mixLock());
+    EXPECT_EQ(p.editorWidth(), 900);
+    EXPECT_EQ(p.activeSlot.load(), 1);
+    const std::pair<const char*, float> live[] = {
+        {"feedback", 8.5f}, {"echopan", -40.0f}, {"highcut", 6000.0f}, {"splice", 1.0f}, {"sync", 1.0f},
+        {"note", 7.0f},     {"bypass", 1.0f},    {"mode", 0.0f},       {"rate", 5.0f}};
+    for (const auto& [id, value] : live)
+        EXPECT_NEAR(real(id), value, 1e-3f) << id;
+    const std::pair<const char*, float> stored[] = {{"rate", 7.25f}, {"mode", 9.0f},     {"lowcut", 180.0f},
+                                                    {"duck", 35.0f}, {"feedback", 1.5f}, {"age", 0.0f}};
+    for (const auto& [id, value] : stored)
+        EXPECT_NEAR(storedReal(p, id), value, 1e-3f) << id;
+    {
+        const juce::ScopedLock lock(p.abLock);
+        EXPECT_EQ(p.storedSlot.preset, "Rockabilly Slap");
+    }
+
+    EXPECT_EQ(state(), saved) << "the same document, attribute for attribute";
 }

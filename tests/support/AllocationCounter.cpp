@@ -1,6 +1,5 @@
 #include "support/AllocationCounter.h"
 
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 std::size_t allocation_counter::total()

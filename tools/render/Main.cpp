@@ -11,22 +11,17 @@ namespace
 // One row per parameter, then one indented row per choice of a choice parameter.
 void listParams()
 {
-    RidoZezeProcessor processor;
+    // The texts come from the parameters the table makes, so they read as a host shows them.
+    const RidoZezeProcessor processor;
     std::cout << "#\tID\tname\trange\tdefault\tdefault's text\n";
-    const auto& params = processor.getParameters();
-    for (int i = 0; i < params.size(); ++i)
+    for (const auto& row : kParameters)
     {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*>(params[i]);
-        if (p == nullptr)
-            continue;
-        const auto& range = p->getNormalisableRange();
-        const float defaultNormalised = p->getDefaultValue();
-        std::cout << i << '\t' << p->getParameterID() << '\t' << p->getName(64) << '\t' << range.start
-                  << " .. " << range.end << '\t' << p->convertFrom0to1(defaultNormalised) << '\t'
-                  << p->getText(defaultNormalised, 64) << '\n';
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p))
-            for (int c = 0; c < choice->choices.size(); ++c)
-                std::cout << "\t\t" << c << '\t' << choice->choices[c] << '\n';
+        const auto& p = processor.parameter(row.param);
+        std::cout << static_cast<int>(row.param) << '\t' << row.id << '\t' << row.name << '\t' << row.start
+                  << " .. " << row.end << '\t' << row.defaultValue << '\t'
+                  << p.getText(p.getDefaultValue(), 64) << '\n';
+        for (int c = 0; c < row.numChoices; ++c)
+            std::cout << "\t\t" << c << '\t' << row.choices[c] << '\n';
     }
 }
 

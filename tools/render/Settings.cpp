@@ -11,10 +11,8 @@ std::optional<juce::String> restoreState(RidoZezeProcessor& processor, const juc
     juce::MemoryBlock data;
     if (!file.existsAsFile() || !file.loadFileAsData(data))
         return "state " + path + " does not exist or cannot be read";
-    processor.setStateInformation(
-        data.getData(), (int)juce::jmin<size_t>(data.getSize(), (size_t)std::numeric_limits<int>::max()));
-    // Only an accepted state asks for the undo history to be reset.
-    if (!processor.historyResetRequested.load())
+    if (!processor.restoreState(
+            data.getData(), (int)juce::jmin<size_t>(data.getSize(), (size_t)std::numeric_limits<int>::max())))
         return "state " + path + " is not a saved state of this plug-in, or it is damaged";
     return std::nullopt;
 }
@@ -25,7 +23,7 @@ std::optional<juce::String> applyUserPreset(RidoZezeProcessor& processor, const 
     if (!file.existsAsFile())
         return "preset file " + asTyped + " does not exist";
     // Cleared first so that a file which does not load cannot pass for one that did.
-    processor.tree.state.setProperty("presetFile", {}, nullptr);
+    processor.setPreset(processor.presetName(), {});
     processor.applyUserFile(file);
     if (processor.presetFile() != file)
         return "preset file " + asTyped + " is not a preset of this plug-in, or it is damaged";

@@ -202,6 +202,7 @@ void RidoZeze::prepare(double fs, int ins, int outs)
         readIndex[i] = (ringSize - 2) - static_cast<std::int64_t>(headPos[i] / speedNow * fs);
         splicePhasePrev[i] = 1e9;
         spliceHitTime[i] = -1e9;
+        spliceWrap[i].reset();
     }
     headGlideCoef = smoothingCoef(headGlideTime, fs);
     splicePosition = spliceStart;

@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "FilterDesign.h"
+#include "LoopWrap.h"
 #include "Spring.h"
 
 #include <cstdint>
@@ -311,6 +312,8 @@ public:
     double splicePosition = spliceStart;
     double splicePhasePrev[3] = {1e9, 1e9, 1e9};
     double spliceHitTime[3] = {-1e9, -1e9, -1e9};
+    // Per head the turn of the loop its last read lay in.
+    LoopWrap spliceWrap[3] = {LoopWrap(loopLength), LoopWrap(loopLength), LoopWrap(loopLength)};
 
     // --- Coefficients for the sample rate -------------------------------------------------------------
 

@@ -92,22 +92,7 @@ void RidoZeze::advanceTape()
 
 double RidoZeze::spliceRead(int k, double q, bool playing, double& gain)
 {
-    // fmod's value, then + loopLength when negative. Within a turn either way the subtraction is exact, so
-    // the division is only needed after a jump.
-    const double x = q - splicePosition;
-    double u;
-    if (x >= 0.0 && x < loopLength)
-        u = x;
-    else if (x >= loopLength && x < 2.0 * loopLength)
-        u = x - loopLength;
-    else if (x < 0.0 && x > -loopLength)
-        u = x + loopLength;
-    else
-    {
-        u = std::fmod(x, loopLength);
-        if (u < 0.0)
-            u += loopLength;
-    }
+    const double u = spliceWrap[k](q - splicePosition);
 
     // A forward step over the bump point starts the timing bump; a moved splice jumps and does not.
     if (splicePhasePrev[k] < spliceBumpAt && u >= spliceBumpAt && u - splicePhasePrev[k] < 0.01)

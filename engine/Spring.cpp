@@ -11,9 +11,8 @@ namespace te1
 namespace
 {
 
-// Corners of direct designs stay below this fraction of the rate; 48 kHz references below this corner.
-constexpr double kDirectLimit = 0.45;
-constexpr double kReferenceLimit = 21600.0;
+using rm::kDirectLimit;
+using rm::kReferenceLimit;
 
 // Lane groups of the eight chain lanes, as wide as each target's registers.
 typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
@@ -132,13 +131,12 @@ void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, double a1, dou
 
 } // namespace
 
-void Spring::prepare(double fs, int matchFlag)
+void Spring::prepare(double fs, bool matching, int sections)
 {
-    matchEnabled = matchFlag != 0;
     sampleRate = fs;
-    matchActive = matchEnabled && fs >= 44000.0 && std::fabs(fs - 48000.0) > 0.5;
+    matchActive = matching && rm::matchesAt(fs);
     matcher.fs = fs;
-    numStages = std::clamp(stages, 0, MAXN);
+    numStages = std::clamp(sections, 0, MAXN);
 
     const double r = std::exp(-kPi * apBwHz / fs);
     const double theta = 2.0 * kPi * std::min(apHz, kDirectLimit * fs) / fs;
@@ -153,9 +151,9 @@ void Spring::prepare(double fs, int matchFlag)
 
     const rm::OnePole dampDesign =
         rm::designOnePole(matcher, matchActive, dampHz, kReferenceLimit, kDirectLimit);
-    dampCoef = dampDesign.g;
-    dampFir[0] = dampDesign.c0;
-    dampFir[1] = dampDesign.c1;
+    design.dampCoef = dampDesign.g;
+    design.dampFir[0] = dampDesign.c0;
+    design.dampFir[1] = dampDesign.c1;
 
     aheadSize = kAheadMax;
     for (int i = 0; i < 3; ++i)
@@ -193,29 +191,28 @@ void Spring::prepare(double fs, int matchFlag)
     {
         Biquad direct[2] = {lp4a, lp4b};
         designLp4(rm::kDesignRate, std::min(lp4Hz, kReferenceLimit));
-        Biquad* sections[2] = {&lp4a, &lp4b};
+        Biquad* lp4[2] = {&lp4a, &lp4b};
         for (int n = 0; n < 2; ++n)
         {
-            const rm::Coef reference{sections[n]->b0, sections[n]->b1, sections[n]->b2, sections[n]->a1,
-                                     sections[n]->a2};
+            const rm::Coef reference{lp4[n]->b0, lp4[n]->b1, lp4[n]->b2, lp4[n]->a1, lp4[n]->a2};
             rm::Coef matched;
             if (matcher.match(reference, 2, matched))
-                sections[n]->setCoefficients(matched);
+                lp4[n]->setCoefficients(matched);
             else
-                *sections[n] = direct[n];
+                *lp4[n] = direct[n];
         }
     }
 
     const rm::OnePole lp1Design =
         rm::designOnePole(matcher, matchActive, lp1Hz, kReferenceLimit, kDirectLimit);
-    lp1Coef = lp1Design.g;
-    lp1Fir[0] = lp1Design.c0;
-    lp1Fir[1] = lp1Design.c1;
+    design.lp1Coef = lp1Design.g;
+    design.lp1Fir[0] = lp1Design.c0;
+    design.lp1Fir[1] = lp1Design.c1;
     const rm::OnePole lp2Design =
         rm::designOnePole(matcher, matchActive, lp2Hz, kReferenceLimit, kDirectLimit);
-    lp2Coef = lp2Design.g;
-    lp2Fir[0] = lp2Design.c0;
-    lp2Fir[1] = lp2Design.c1;
+    design.lp2Coef = lp2Design.g;
+    design.lp2Fir[0] = lp2Design.c0;
+    design.lp2Fir[1] = lp2Design.c1;
 
     driveGain = std::pow(10.0, driveDb / 20.0);
     reset();
@@ -245,23 +242,32 @@ void Spring::reset()
     lp2Prev = 0.0;
 }
 
+bool Spring::silent() const
+{
+    for (int i = 0; i < 3; ++i)
+        for (const std::vector<float>* line : {&lineOut[i], &lineBack[i]})
+            if (std::any_of(line->begin(), line->end(), [](float v) { return v != 0.0f; }))
+                return false;
+    return true;
+}
+
 double Spring::driveStep(double x)
 {
     x += 1e-20;
     const double d = hp2.process(hp1.process(x));
     if (matchActive)
     {
-        const double u1 = lp1Fir[0] * d + lp1Fir[1] * lp1Prev;
+        const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * lp1Prev;
         lp1Prev = d;
-        lp1State += lp1Coef * (u1 - lp1State);
-        const double u2 = lp2Fir[0] * lp1State + lp2Fir[1] * lp2Prev;
+        lp1State += design.lp1Coef * (u1 - lp1State);
+        const double u2 = design.lp2Fir[0] * lp1State + design.lp2Fir[1] * lp2Prev;
         lp2Prev = lp1State;
-        lp2State += lp2Coef * (u2 - lp2State);
+        lp2State += design.lp2Coef * (u2 - lp2State);
     }
     else
     {
-        lp1State += lp1Coef * (d - lp1State);
-        lp2State += lp2Coef * (lp1State - lp2State);
+        lp1State += design.lp1Coef * (d - lp1State);
+        lp2State += design.lp2Coef * (lp1State - lp2State);
     }
     return lp4b.process(lp4a.process(lp2State)) * driveGain;
 }
@@ -277,10 +283,10 @@ double Spring::reflectStep(const double* a, const double* b, double e)
         if (matchActive)
         {
             const double in = g;
-            g = dampFir[0] * g + dampFir[1] * dampPrev[i];
+            g = design.dampFir[0] * g + design.dampFir[1] * dampPrev[i];
             dampPrev[i] = in;
         }
-        damp[i] += dampCoef * (g - damp[i]);
+        damp[i] += design.dampCoef * (g - damp[i]);
         lineOut[i][static_cast<std::size_t>(k)] = static_cast<float>(reflect[i] * damp[i] + lineGain[i] * e);
         lineBack[i][static_cast<std::size_t>(k)] = static_cast<float>(f);
         lineIndex[i] = k + 1 == lineLength[i] ? 0 : k + 1;

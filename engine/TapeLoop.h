@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Smoothing.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace te1
+{
+
+class TapeTransport;
+
+// The tape loop as a ring of recorded samples, each stamped with the tape position it was recorded at, and
+// the three playback heads that find their place by those stamps and read between samples (Catmull-Rom).
+// The mode sets which heads sound; a change ramps their gains over kGainRampTime.
+class TapeLoop
+{
+public:
+    static constexpr int ringSize = 262144;
+
+    // Sizes the ring (the only allocation) and lays fresh stamps behind the heads of a tape at rest.
+    void prepare(double fs, const TapeTransport& transport);
+    // Blank tape, head gains at the mode's.
+    void reset(int mode);
+
+    // The mode from now on: ramps the head gains when it changes them.
+    void setMode(int mode);
+
+    // One sample: steps the gain ramps.
+    void stepGains();
+    // Records x with the transport's position, then plays the heads into their sum; the ring then moves on.
+    double recordAndPlay(double x, TapeTransport& transport);
+
+    double headGain(int k) const { return gain[k].current; }
+    double headGainTarget(int k) const { return gain[k].target; }
+
+    // Head k's read at tape position readPos after its forward search; 0 while its gain is 0.
+    double readHead(int k, double readPos);
+    // The sample recorded `back` samples ago (0: the latest).
+    float recorded(int back) const;
+    // The loudest sample on the tape.
+    float peak() const;
+    // The ring's samples and stamps, where the next sample goes, how many were written since prepare (a
+    // prepared ring counts as written once) and where head k's search stands.
+    const std::vector<float>& ring() const { return tape; }
+    const std::vector<double>& stamps() const { return tapeStamp; }
+    int writePosition() const { return writeIndex; }
+    std::int64_t written() const { return writeCount; }
+    std::int64_t headIndex(int k) const { return readIndex[k]; }
+
+private:
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
+    static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
+
+    static double gainFor(int mode, int k);
+
+    std::vector<float> tape;
+    std::vector<double> tapeStamp;
+    int writeIndex = 0;
+    std::int64_t writeCount = 0;
+    std::int64_t readIndex[3] = {0, 0, 0};
+    int rampLength = 1;
+    Ramp gain[3] = {{1.0, 1.0, 0.0, 0}, {}, {}};
+};
+
+} // namespace te1

@@ -19,7 +19,7 @@ namespace te1
 // it, a hum generator and the spring reverb, as stages that it runs each sample in the machine's order.
 // Real-time contract: prepare() sizes every buffer (the tape ring and the spring's lines); set(), reset()
 // and process() allocate nothing, lock nothing and never throw. All arithmetic is double; only tape
-// samples and spring lines are stored as floats.
+// samples and spring lines are stored as floats, and the spring's dispersion chains run in float.
 class RidoZeze
 {
 public:

@@ -14,21 +14,21 @@ namespace
 using rm::kDirectLimit;
 using rm::kReferenceLimit;
 
-// Lane groups of the eight chain lanes, as wide as each target's registers.
-typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
-typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
-typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
+// Lane groups of the eight chain lanes, as wide as each target's registers. The chains run in float:
+// their coefficients are rounded to float in the design, so the arithmetic is all that rounds.
+typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
+typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 
 // Everything the chain kernels call is inlined into them, so each compiles it for its own target.
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
 
 // Vectors go by reference only: passing them by value would depend on the target's ABI.
-template <typename V> KORVANE_SPRING_INLINE void load(V& v, const double* p)
+template <typename V> KORVANE_SPRING_INLINE void load(V& v, const float* p)
 {
     std::memcpy(&v, p, sizeof v);
 }
 
-template <typename V> KORVANE_SPRING_INLINE void store(double* p, const V& v)
+template <typename V> KORVANE_SPRING_INLINE void store(float* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -43,7 +43,7 @@ template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, con
     v = w;
 }
 
-using Row = double[Spring::kLanes];
+using Row = float[Spring::kLanes];
 
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy.
@@ -89,8 +89,8 @@ KORVANE_SPRING_INLINE void runRest(int rest, Row* s1, Row* s2, Row* buf, int cou
 
 // Every section for one lane group, G sections a pass (as many as the target's registers hold).
 template <typename V, int G>
-KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, double a1,
-                                    double a2)
+KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, float a1,
+                                    float a2)
 {
     const V va1 = V{} + a1;
     const V va2 = V{} + a2;
@@ -100,7 +100,7 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
     runRest<V, G - 1>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2);
 }
 
-// Lanes 6 and 7 carry no chain; the narrower groups skip them.
+// All eight lanes in one register where the target has them; lanes 6 and 7 carry no chain.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target)
 #define KORVANE_SPRING_DISPATCH
@@ -108,25 +108,18 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
 #endif
 
 #ifdef KORVANE_SPRING_DISPATCH
-__attribute__((target("avx512f"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                  double a1, double a2)
+__attribute__((target("avx2"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1,
+                                               float a2)
 {
-    runLanes<Lanes8, 8>(s1, s2, buf, count, stages, 0, a1, a2);
-}
-
-__attribute__((target("avx2,fma"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                   double a1, double a2)
-{
-    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
-    runLanes<Lanes2, 4>(s1, s2, buf, count, stages, 4, a1, a2);
+    runLanes<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2);
 }
 
 __attribute__((target("default")))
 #endif
-void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, double a1, double a2)
+void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2)
 {
-    for (int lane = 0; lane < 6; lane += 2)
-        runLanes<Lanes2, 4>(s1, s2, buf, count, stages, lane, a1, a2);
+    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
+    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2);
 }
 
 } // namespace
@@ -140,8 +133,8 @@ void Spring::prepare(double fs, bool matching, int sections)
 
     const double r = std::exp(-kPi * apBwHz / fs);
     const double theta = 2.0 * kPi * std::min(apHz, kDirectLimit * fs) / fs;
-    apA1 = -2.0 * r * std::cos(theta);
-    apA2 = r * r;
+    apA1 = static_cast<float>(-2.0 * r * std::cos(theta));
+    apA2 = static_cast<float>(r * r);
 
     // Group delay of one section at 900 Hz, in samples.
     const double omega = 5654.8667764616275 / fs;
@@ -308,8 +301,8 @@ void Spring::fillAhead()
             ahead[t][i] = lineOut[i][static_cast<std::size_t>(k)];
             ahead[t][3 + i] = lineBack[i][static_cast<std::size_t>(k)];
         }
-        ahead[t][6] = 0.0;
-        ahead[t][7] = 0.0;
+        ahead[t][6] = 0.0f;
+        ahead[t][7] = 0.0f;
     }
     runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
     aheadCount = aheadSize;
@@ -321,8 +314,10 @@ double Spring::process(double x)
     const double e = driveStep(x);
     if (aheadPos == aheadCount)
         fillAhead();
-    const double* ab = ahead[aheadPos++];
-    return reflectStep(ab, ab + 3, e);
+    const float* ab = ahead[aheadPos++];
+    const double a[3] = {ab[0], ab[1], ab[2]};
+    const double b[3] = {ab[3], ab[4], ab[5]};
+    return reflectStep(a, b, e);
 }
 
 double Spring::processReference(double x)
@@ -333,15 +328,15 @@ double Spring::processReference(double x)
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
-        double v[2] = {lineOut[i][k], lineBack[i][k]};
+        float v[2] = {lineOut[i][k], lineBack[i][k]};
         for (int dir = 0; dir < 2; ++dir)
         {
             const int lane = i + 3 * dir;
             for (int j = 0; j < numStages; ++j)
             {
-                double& s1 = chainS1[j][lane];
-                double& s2 = chainS2[j][lane];
-                const double w = apA2 * v[dir] + s1;
+                float& s1 = chainS1[j][lane];
+                float& s2 = chainS2[j][lane];
+                const float w = apA2 * v[dir] + s1;
                 s1 = apA1 * (v[dir] - w) + s2;
                 s2 = v[dir] - apA2 * w;
                 v[dir] = w;

@@ -84,8 +84,9 @@ private:
 
     double sampleRate = 48000.0;
     int numStages = 0;
-    double apA1 = 0.0;
-    double apA2 = 0.0;
+    // The dispersion sections' coefficients, rounded to float for the float chains.
+    float apA1 = 0.0f;
+    float apA2 = 0.0f;
     int lineLength[3] = {1, 1, 1};
     double decay[3] = {0.0, 0.0, 0.0};
     double lineGain[3] = {0.0, 0.0, 0.0};
@@ -100,10 +101,10 @@ private:
     std::vector<float> lineBack[3];
     int lineIndex[3] = {0, 0, 0};
     // Section j's two allpass states, per lane.
-    alignas(64) double chainS1[MAXN][kLanes] = {};
-    alignas(64) double chainS2[MAXN][kLanes] = {};
+    alignas(64) float chainS1[MAXN][kLanes] = {};
+    alignas(64) float chainS2[MAXN][kLanes] = {};
     // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
-    alignas(64) double ahead[kAheadMax][kLanes] = {};
+    alignas(64) float ahead[kAheadMax][kLanes] = {};
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;

@@ -40,6 +40,7 @@ void LoopFeedback::reset(int mode)
     lowWeight.snap();
     highWeight.snap();
     toneGain.jump(toneGainFor(mode));
+    modeInEffect = mode;
 }
 
 void LoopFeedback::setLowCut(bool on, double hz)
@@ -58,6 +59,9 @@ void LoopFeedback::setHighCut(bool on, double hz)
 
 void LoopFeedback::setMode(int mode)
 {
+    if (mode == modeInEffect)
+        return;
+    modeInEffect = mode;
     const double target = toneGainFor(mode);
     if (target != toneGain.target)
         toneGain.start(target, rampLength);

@@ -63,6 +63,8 @@ private:
     Smoothed feedbackGain{0.152580839480749, 0.152580839480749};
     Biquad feedbackTone;
     Ramp toneGain{1.0, 1.0, 0.0, 0};
+    // The mode the tone was last set for.
+    int modeInEffect = 0;
 
     double lowCutHz = 100.0;
     double highCutHz = 8000.0;

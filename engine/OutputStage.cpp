@@ -16,7 +16,7 @@ void OutputStage::prepare(double fs, int ins, int outs, const rm::Matcher& match
     powerRampStep = 1.0 / std::max(powerRampTime * fs, 1.0);
     mixCoef = smoothingCoef(mixTime, fs);
     duckAttackCoef = smoothingCoef(duckAttackTime, fs);
-    setDuckRelease(duckReleaseMs);
+    setReleaseCoef();
     echoMakeupGain = dbToGain(echoMakeupDb);
     dryTrimGain = dbToGain(dryTrimDb);
 
@@ -48,7 +48,14 @@ void OutputStage::reset()
 
 void OutputStage::setDuckRelease(double ms)
 {
+    if (ms == duckReleaseMs)
+        return;
     duckReleaseMs = ms;
+    setReleaseCoef();
+}
+
+void OutputStage::setReleaseCoef()
+{
     duckReleaseCoef = 1.0 - std::exp(-1000.0 / (sampleRate * duckReleaseMs));
 }
 

@@ -48,6 +48,8 @@ public:
     double dryAllpassCoef() const { return dryAllpass; }
 
 private:
+    void setReleaseCoef();
+
     static constexpr double dryShelfLowHz = 32.47;
     static constexpr double dryShelfHighHz = 66.28;
     static constexpr double dryLowpassHz = 23520.0;

@@ -32,7 +32,7 @@ void RecordInput::reset()
     humPhase = 0.0;
 }
 
-void RecordInput::beginBlock()
+void RecordInput::resync()
 {
     humOsc[0] = std::cos(humPhase);
     humOsc[1] = std::sin(humPhase);

@@ -12,8 +12,8 @@ class RecordInput
 public:
     void prepare(double fs, const rm::Matcher& matcher, bool matching);
     void reset();
-    // Once a block: the hum's oscillator at its exact phase.
-    void beginBlock();
+    // The hum's oscillator at its exact phase (so that the rotation from sample to sample cannot drift).
+    void resync();
 
     // The conditioned input for one sample of the mono input.
     double condition(double in);

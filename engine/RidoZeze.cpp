@@ -30,11 +30,11 @@ double guard(double x)
 void RidoZeze::set(const EngineSettings& s)
 {
     bpm = usableTempo(s.bpm);
-    inputGain.target = dialLaw(inputLawDb, s.input);
-    output.setEchoGain(dialLaw(echoLawDb, s.echo));
-    reverbGain.target = dialLaw(reverbLawDb, s.reverb);
-    output.setOutputGain(outputLaw(s.output));
-    loopFeedback.setGain(dialLaw(feedbackLawDb, s.feedback));
+    inputGain.target = inputLaw.at(s.input);
+    output.setEchoGain(echoLaw.at(s.echo));
+    reverbGain.target = reverbLaw.at(s.reverb);
+    output.setOutputGain(outputLevel.at(s.output));
+    loopFeedback.setGain(feedbackLaw.at(s.feedback));
 
     filtersDirty = echoTone.setBass(unit(s.bass)) || filtersDirty;
     filtersDirty = echoTone.setTreble(unit(s.treble)) || filtersDirty;
@@ -109,6 +109,7 @@ void RidoZeze::reset()
     reverbGain.snap();
     reverbOn.jump(modeHasReverb(mode) ? 1.0 : 0.0);
     spring.reset();
+    sinceResync = oscResync;
     design();
 }
 
@@ -123,13 +124,19 @@ void RidoZeze::beginBlock()
 {
     if (filtersDirty)
         design();
-    tape.beginBlock();
+    // The oscillators return to their exact phases at the first block start after each oscResync samples,
+    // so that small blocks do not pay for it more often.
+    const bool resync = sinceResync >= oscResync;
+    if (resync)
+        sinceResync = 0;
+    tape.beginBlock(resync);
     tapeLoop.setMode(mode);
     const double reverbTarget = modeHasReverb(mode) ? 1.0 : 0.0;
     if (reverbTarget != reverbOn.target)
         reverbOn.start(reverbTarget, rampLength);
     loopFeedback.setMode(mode);
-    input.beginBlock();
+    if (resync)
+        input.resync();
 }
 
 void RidoZeze::processSample(const double* x, double* y)
@@ -175,6 +182,7 @@ void RidoZeze::processSample(const double* x, double* y)
 template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outputs, int numSamples)
 {
     beginBlock();
+    sinceResync += numSamples;
     const T* in0 = inputs[0];
     const T* in1 = inputs[numInputs - 1];
     T* out0 = outputs[0];

@@ -3,6 +3,7 @@
 #include "EchoTone.h"
 #include "EngineSettings.h"
 #include "FilterDesign.h"
+#include "Laws.h"
 #include "LoopFeedback.h"
 #include "OutputStage.h"
 #include "PlaybackColour.h"
@@ -67,6 +68,26 @@ public:
     double reverbLevel() const { return reverbOn.current; }
 
 private:
+    // A law's gain at the dial value it was last asked for: the settings arrive every block.
+    template <double (*Law)(double)> struct CachedLaw
+    {
+        double dial = 0.0;
+        double gain = Law(0.0);
+        double at(double v)
+        {
+            if (!(v == dial))
+            {
+                dial = v;
+                gain = Law(v);
+            }
+            return gain;
+        }
+    };
+    static double inputDial(double v) { return dialLaw(inputLawDb, v); }
+    static double echoDial(double v) { return dialLaw(echoLawDb, v); }
+    static double reverbDial(double v) { return dialLaw(reverbLawDb, v); }
+    static double feedbackDial(double v) { return dialLaw(feedbackLawDb, v); }
+
     template <typename T> void run(const T* const* inputs, T* const* outputs, int numSamples);
     void beginBlock();
     void design();
@@ -86,6 +107,13 @@ private:
     bool filtersDirty = false;
     double paramSmoothCoef = 0.0;
     int rampLength = 1;
+    static constexpr int oscResync = 512;
+    int sinceResync = oscResync;
+    CachedLaw<inputDial> inputLaw;
+    CachedLaw<echoDial> echoLaw;
+    CachedLaw<reverbDial> reverbLaw;
+    CachedLaw<feedbackDial> feedbackLaw;
+    CachedLaw<outputLaw> outputLevel;
     Smoothed inputGain{1.0, 1.0};
     Smoothed echoIn{1.0, 1.0};
     Smoothed reverbGain{0.0, 0.0};

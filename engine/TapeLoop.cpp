@@ -33,10 +33,14 @@ void TapeLoop::reset(int mode)
     std::fill(tape.begin(), tape.end(), 0.0f);
     for (int k = 0; k < 3; ++k)
         gain[k].jump(gainFor(mode, k));
+    modeInEffect = mode;
 }
 
 void TapeLoop::setMode(int mode)
 {
+    if (mode == modeInEffect)
+        return;
+    modeInEffect = mode;
     double targets[3];
     bool changed = false;
     for (int k = 0; k < 3; ++k)

@@ -62,6 +62,8 @@ private:
     std::int64_t readIndex[3] = {0, 0, 0};
     int rampLength = 1;
     Ramp gain[3] = {{1.0, 1.0, 0.0, 0}, {}, {}};
+    // The mode the gains were last set for.
+    int modeInEffect = 0;
 };
 
 } // namespace te1

@@ -15,6 +15,8 @@ const double kSin09 = std::sin(0.9);
 void TapeTransport::prepare(double fs)
 {
     sampleRate = fs;
+    samplePeriod = 1.0 / fs;
+    capstanStep = kTwoPi * capstanHz / fs;
     wowDepthCoef = smoothingCoef(wowDepthTime, fs);
     for (int k = 0; k < 4; ++k)
         slewCoef[k] = smoothingCoef(slewTimes[k], fs);
@@ -50,7 +52,7 @@ double TapeTransport::wowAngle(int k) const
     return kTwoPi * wowHz[k] * clock + wowPhase[k];
 }
 
-void TapeTransport::beginBlock()
+void TapeTransport::beginBlock(bool resync)
 {
     if (speedSnap)
     {
@@ -63,15 +65,16 @@ void TapeTransport::beginBlock()
         wowDepthControl.snap();
         wowSnap = false;
     }
-    // The rotation from sample to sample cannot drift: each block starts at the exact phases.
+    if (!resync)
+        return;
     for (int k = 0; k < 6; ++k)
     {
         const double phase = wowAngle(k);
-        wowOsc[k][0] = std::cos(phase);
-        wowOsc[k][1] = std::sin(phase);
+        wowCos[k] = std::cos(phase);
+        wowSin[k] = std::sin(phase);
         const double stepAngle = kTwoPi * wowHz[k] / sampleRate;
-        wowStep[k][0] = std::cos(stepAngle);
-        wowStep[k][1] = std::sin(stepAngle);
+        wowStepCos[k] = std::cos(stepAngle);
+        wowStepSin[k] = std::sin(stepAngle);
     }
     capstanOsc[0] = std::cos(capstanPhase);
     capstanOsc[1] = std::sin(capstanPhase);
@@ -103,7 +106,7 @@ void TapeTransport::moveSpeed()
 void TapeTransport::advanceTape()
 {
     const int a = std::clamp(age, 0, 2);
-    const double step = kTwoPi * capstanHz * speedNow / sampleRate;
+    const double step = capstanStep * speedNow;
     capstanPhase += step;
     if (capstanPhase > kTwoPi)
         capstanPhase -= kTwoPi;
@@ -123,15 +126,19 @@ void TapeTransport::advanceTape()
     // The wow follows running time: its partials are read at the clock before this sample's advance.
     double wow = 0.0;
     for (int k = 0; k < 6; ++k)
+        wow += wowDepth[k] * wowSin[k];
+    // The turn of each phasor as rotate() does it, in a loop the compiler can run two partials at a time.
+    for (int k = 0; k < 6; ++k)
     {
-        wow += wowDepth[k] * wowOsc[k][1];
-        rotate(wowOsc[k], wowStep[k][0], wowStep[k][1]);
+        const double re = wowCos[k] * wowStepCos[k] - wowSin[k] * wowStepSin[k];
+        wowSin[k] = wowSin[k] * wowStepCos[k] + wowCos[k] * wowStepSin[k];
+        wowCos[k] = re;
     }
     double modulation = wowAgeScale[a] * wow + capstanScale * flutter;
     if (wowDepthControl.current != 1.0)
         modulation *= wowDepthControl.current;
-    tapePosition += speedNow * (1.0 + modulation) / sampleRate;
-    clock += 1.0 / sampleRate;
+    tapePosition += speedNow * (1.0 + modulation) * samplePeriod;
+    clock += samplePeriod;
 }
 
 } // namespace te1

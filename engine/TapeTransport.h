@@ -30,8 +30,9 @@ public:
     // The tape at its target speed at once (a start-up without the glide).
     void settle();
 
-    // Once a block, before its first step: pending snaps, and the oscillators at their exact phases.
-    void beginBlock();
+    // Once a block, before its first step: pending snaps, and with resync the oscillators at their exact
+    // phases (so that the rotation from sample to sample cannot drift).
+    void beginBlock(bool resync);
     // One sample: smoothers and glides, then the tape's advance.
     void step();
 
@@ -45,7 +46,7 @@ public:
     // Whether the next block starts by snapping the speed stages and the wow depth to their targets.
     bool snapsPending() const { return speedSnap && wowSnap; }
     // Wow partial k's sine as the tape uses it, and the phase it stands for; the same for the capstan.
-    double wowSine(int k) const { return wowOsc[k][1]; }
+    double wowSine(int k) const { return wowSin[k]; }
     double wowAngle(int k) const;
     double capstanSine() const { return capstanOsc[1]; }
     double capstanCosine() const { return capstanOsc[0]; }
@@ -80,6 +81,9 @@ private:
     static constexpr double wowAgeScale[3] = {0.5, 1.0, 2.0};
 
     double sampleRate = 48000.0;
+    // Multiplications by these stand for divisions by the rate on every sample.
+    double samplePeriod = 1.0 / 48000.0;
+    double capstanStep = 0.0;
     HeadPlacement placement;
     int age = 1;
     Smoothed wowDepthControl{1.0, 1.0};
@@ -101,8 +105,10 @@ private:
 
     // Unit phasors (cos, sin) of the wow partials at clock and of capstanPhase, rotated each sample
     // instead of calling sin; the wow steps are fixed for the rate.
-    double wowOsc[6][2] = {};
-    double wowStep[6][2] = {};
+    double wowCos[6] = {};
+    double wowSin[6] = {};
+    double wowStepCos[6] = {};
+    double wowStepSin[6] = {};
     double capstanOsc[2] = {1.0, 0.0};
 
     Splice splice;

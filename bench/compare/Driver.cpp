@@ -4,7 +4,7 @@
 //   driver list                           the case names
 //   driver render DIR                     every case into DIR/NAME.f32 (interleaved float)
 //   driver diff DIR_A DIR_B               the largest sample difference, per case and overall
-//   driver bench CASE BLOCK SECONDS       ns of process CPU time per sample frame for one render
+//   driver bench CASE BLOCK SECONDS       ns of process CPU time per frame of one render (input copies in)
 #include "engine/RidoZeze.h"
 
 #include <algorithm>
@@ -324,7 +324,8 @@ Rendered render(const Case& c, int block, bool keep)
     std::vector<float> buffer[2] = {std::vector<float>(static_cast<std::size_t>(block)),
                                     std::vector<float>(static_cast<std::size_t>(block))};
     const std::size_t changeFrame = static_cast<std::size_t>(c.changeAt * c.fs);
-    double cpu = 0.0;
+    // Timed as a whole: a clock read costs a system call, too much to take per small block.
+    const double t0 = cpuNow();
     for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(block))
     {
         const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - at));
@@ -332,17 +333,15 @@ Rendered render(const Case& c, int block, bool keep)
             std::copy(source[ch].begin() + static_cast<std::ptrdiff_t>(at),
                       source[ch].begin() + static_cast<std::ptrdiff_t>(at) + n, buffer[ch].begin());
         float* channels[2] = {buffer[0].data(), buffer[1].data()};
-        const double t0 = cpuNow();
         push(*e, at >= changeFrame ? c.later : c.start);
         runBlock(*e, channels, channels, n);
-        cpu += cpuNow() - t0;
         if (keep)
             for (int i = 0; i < n; ++i)
                 for (int ch = 0; ch < c.channels; ++ch)
                     r.interleaved[(at + static_cast<std::size_t>(i)) * static_cast<std::size_t>(c.channels) +
                                   static_cast<std::size_t>(ch)] = buffer[ch][static_cast<std::size_t>(i)];
     }
-    r.cpuSeconds = cpu;
+    r.cpuSeconds = cpuNow() - t0;
     return r;
 }
 

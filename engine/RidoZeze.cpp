@@ -83,6 +83,8 @@ void RidoZeze::prepare(double fs, int ins, int outs)
     matcher.fs = fs;
     paramSmoothCoef = smoothingCoef(kParamSmoothTime, fs);
     rampLength = gainRampLength(fs);
+    // A chunk stays shorter than the tape that passes in a tenth of the shortest head delay.
+    chunkLength = std::clamp(static_cast<int>(0.1 * baseDelay / speedLaw[10] * fs), 1, kChunk);
 
     tape.prepare(fs);
     tapeLoop.prepare(fs, tape);
@@ -139,44 +141,63 @@ void RidoZeze::beginBlock()
         input.resync();
 }
 
-void RidoZeze::processSample(const double* x, double* y)
+void RidoZeze::runChunk(Chunk& c, int count)
 {
-    inputGain.smooth(paramSmoothCoef);
-    echoIn.smooth(paramSmoothCoef);
-    reverbGain.smooth(paramSmoothCoef);
-    output.step();
-    loopFeedback.step();
-    echoTone.step();
-    tapeLoop.stepGains();
-    if (reverbOn.step() && reverbOn.target == 0.0)
-        spring.reset();
-    playback.stepAgeRamp();
+    // The tape the heads play was recorded at least their shortest delay earlier, more than a chunk ago:
+    // each stage can take the whole chunk in turn, each sample in the order the machine runs it.
+    for (int n = 0; n < count; ++n)
+    {
+        const double* x = c.x[n];
+        inputGain.smooth(paramSmoothCoef);
+        echoIn.smooth(paramSmoothCoef);
+        reverbGain.smooth(paramSmoothCoef);
+        c.reverbReset[n] = reverbOn.step() && reverbOn.target == 0.0;
+        c.reverbActive[n] = reverbOn.current > 0.0 || reverbOn.target > 0.0;
+        c.reverbLevel[n] = reverbGain.current * reverbOn.current;
+        c.inputGain[n] = inputGain.current;
+        c.echoIn[n] = echoIn.current;
+        double sum = 0.0;
+        for (int ch = 0; ch < numInputs; ++ch)
+            sum += x[ch];
+        // Halving is exact, so this is the division by the number of inputs.
+        c.inMono[n] = sum * inputGain.current * (numInputs == 2 ? 0.5 : 1.0);
 
-    double sum = 0.0;
-    for (int c = 0; c < numInputs; ++c)
-        sum += x[c];
-    const double duck = output.duckGain(x);
+        tapeLoop.stepGains();
+        tape.step();
+        c.speed[n] = tape.speed();
+        c.stamp[n] = tape.position();
+        c.headSum[n] = tapeLoop.play(tape, n);
+    }
 
-    tape.step();
-    playback.followSpeed(tape.speed());
+    for (int n = 0; n < count; ++n)
+    {
+        playback.stepAgeRamp();
+        playback.followSpeed(c.speed[n]);
+        c.playback[n] = playback.process(c.headSum[n]);
+    }
 
-    // Halving is exact, so this is the division by the number of inputs.
-    const double inMono = sum * inputGain.current * (numInputs == 2 ? 0.5 : 1.0);
-    const double recordInput = input.condition(inMono);
-    const double hum = input.hum();
-    const double fed = loopFeedback.feed();
-    const double headSum = tapeLoop.recordAndPlay(hum + fed + echoIn.current * recordInput, tape);
+    for (int n = 0; n < count; ++n)
+    {
+        const double recordInput = input.condition(c.inMono[n]);
+        const double hum = input.hum();
+        loopFeedback.step();
+        const double fed = loopFeedback.feed();
+        tapeLoop.record(hum + fed + c.echoIn[n] * recordInput, c.stamp[n]);
+        loopFeedback.take(c.playback[n]);
+    }
 
-    const double p = playback.process(headSum);
-    loopFeedback.take(p);
-    // The heard echo takes the playback before the loop cuts.
-    const double echo = echoTone.process(p);
-
-    double reverb = 0.0;
-    if (reverbOn.current > 0.0 || reverbOn.target > 0.0)
-        reverb = spring.process(inMono) * reverbGain.current * reverbOn.current;
-
-    output.process(echo, reverb, duck, inputGain.current, x, y);
+    for (int n = 0; n < count; ++n)
+    {
+        echoTone.step();
+        // The heard echo takes the playback before the loop cuts.
+        const double echo = echoTone.process(c.playback[n]);
+        if (c.reverbReset[n])
+            spring.reset();
+        const double reverb = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
+        output.step();
+        const double duck = output.duckGain(c.x[n]);
+        output.process(echo, reverb, duck, c.inputGain[n], c.x[n], c.y[n]);
+    }
 }
 
 template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outputs, int numSamples)
@@ -187,16 +208,21 @@ template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outpu
     const T* in1 = inputs[numInputs - 1];
     T* out0 = outputs[0];
     T* out1 = outputs[numOutputs - 1];
-    double x[2];
-    double y[2];
-    for (int i = 0; i < numSamples; ++i)
+    for (int at = 0; at < numSamples; at += chunkLength)
     {
-        x[0] = guard(in0[i]);
-        x[1] = guard(in1[i]);
-        processSample(x, y);
-        out0[i] = static_cast<T>(y[0]);
-        if (numOutputs > 1)
-            out1[i] = static_cast<T>(y[1]);
+        const int count = std::min(chunkLength, numSamples - at);
+        for (int n = 0; n < count; ++n)
+        {
+            chunk.x[n][0] = guard(in0[at + n]);
+            chunk.x[n][1] = guard(in1[at + n]);
+        }
+        runChunk(chunk, count);
+        for (int n = 0; n < count; ++n)
+        {
+            out0[at + n] = static_cast<T>(chunk.y[n][0]);
+            if (numOutputs > 1)
+                out1[at + n] = static_cast<T>(chunk.y[n][1]);
+        }
     }
 }
 

@@ -88,10 +88,28 @@ private:
     static double reverbDial(double v) { return dialLaw(reverbLawDb, v); }
     static double feedbackDial(double v) { return dialLaw(feedbackLawDb, v); }
 
+    static constexpr int kChunk = 64;
+    // What the stages hand each other over a chunk of samples.
+    struct Chunk
+    {
+        double x[kChunk][2];
+        double y[kChunk][2];
+        double inMono[kChunk];
+        double inputGain[kChunk];
+        double echoIn[kChunk];
+        double reverbLevel[kChunk];
+        bool reverbActive[kChunk];
+        bool reverbReset[kChunk];
+        double speed[kChunk];
+        double stamp[kChunk];
+        double headSum[kChunk];
+        double playback[kChunk];
+    };
+
     template <typename T> void run(const T* const* inputs, T* const* outputs, int numSamples);
     void beginBlock();
     void design();
-    void processSample(const double* x, double* y);
+    void runChunk(Chunk& c, int count);
 
     double sampleRate = 48000.0;
     int numInputs = 1;
@@ -107,6 +125,8 @@ private:
     bool filtersDirty = false;
     double paramSmoothCoef = 0.0;
     int rampLength = 1;
+    int chunkLength = kChunk;
+    Chunk chunk;
     static constexpr int oscResync = 512;
     int sinceResync = oscResync;
     CachedLaw<inputDial> inputLaw;

@@ -59,26 +59,22 @@ void TapeLoop::stepGains()
         g.step();
 }
 
-double TapeLoop::recordAndPlay(double x, TapeTransport& transport)
+double TapeLoop::play(TapeTransport& transport, int pending)
 {
-    tape[static_cast<std::size_t>(writeIndex)] = static_cast<float>(x);
-    tapeStamp[static_cast<std::size_t>(writeIndex)] = transport.position();
+    const std::int64_t w = writeCount + pending;
     double headSum = 0.0;
     for (int k = 0; k < 3; ++k)
     {
         const bool playing = gain[k].current != 0.0;
         double spliceGain = 1.0;
         const double readPos = transport.headRead(k, playing, spliceGain);
-        headSum += gain[k].current * spliceGain * readHead(k, readPos);
+        headSum += gain[k].current * spliceGain * readHead(k, readPos, w);
     }
-    writeIndex = (writeIndex + 1) & ringMask;
-    ++writeCount;
     return headSum;
 }
 
-double TapeLoop::readHead(int k, double readPos)
+double TapeLoop::readHead(int k, double readPos, std::int64_t w)
 {
-    const std::int64_t w = writeCount;
     std::int64_t i = readIndex[k];
     while (i < w && tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)] <= readPos)
         ++i;
@@ -98,11 +94,6 @@ double TapeLoop::readHead(int k, double readPos)
     const double x2 = tape[static_cast<std::size_t>((i + 2) & ringMask)];
     return x0 + f * (0.5 * (x1 - xm) +
                      f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
-}
-
-float TapeLoop::recorded(int back) const
-{
-    return tape[static_cast<std::size_t>((writeIndex - 1 - back) & ringMask)];
 }
 
 float TapeLoop::peak() const

@@ -28,16 +28,21 @@ public:
 
     // One sample: steps the gain ramps.
     void stepGains();
-    // Records x with the transport's position, then plays the heads into their sum; the ring then moves on.
-    double recordAndPlay(double x, TapeTransport& transport);
+    // The heads' sum at the transport's position, `pending` samples before record() catches up with it
+    // (the heads play tape recorded at least their shortest delay before, never the pending samples).
+    double play(TapeTransport& transport, int pending);
+    // Records x at tape position stamp; the ring moves on.
+    void record(double x, double stamp)
+    {
+        tape[static_cast<std::size_t>(writeIndex)] = static_cast<float>(x);
+        tapeStamp[static_cast<std::size_t>(writeIndex)] = stamp;
+        writeIndex = (writeIndex + 1) & ringMask;
+        ++writeCount;
+    }
 
     double headGain(int k) const { return gain[k].current; }
     double headGainTarget(int k) const { return gain[k].target; }
 
-    // Head k's read at tape position readPos after its forward search; 0 while its gain is 0.
-    double readHead(int k, double readPos);
-    // The sample recorded `back` samples ago (0: the latest).
-    float recorded(int back) const;
     // The loudest sample on the tape.
     float peak() const;
     // The ring's samples and stamps, where the next sample goes, how many were written since prepare (a
@@ -54,6 +59,9 @@ private:
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
     static double gainFor(int mode, int k);
+    // Head k's read at tape position readPos after its forward search among the w samples written;
+    // 0 while its gain is 0.
+    double readHead(int k, double readPos, std::int64_t w);
 
     std::vector<float> tape;
     std::vector<double> tapeStamp;

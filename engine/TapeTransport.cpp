@@ -111,11 +111,17 @@ void TapeTransport::advanceTape()
     if (capstanPhase > kTwoPi)
         capstanPhase -= kTwoPi;
     // The step is a few thousandths of a radian: these series are exact to double precision. Their
-    // constants are reciprocals, so that no division waits on another.
-    const double q = step * step;
-    rotate(capstanOsc,
-           1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0)))),
-           step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0)))));
+    // constants are reciprocals, so that no division waits on another. Once the speed has settled the
+    // step stays the same, and so do they.
+    if (step != capstanTurnStep)
+    {
+        const double q = step * step;
+        capstanTurnStep = step;
+        capstanTurn[0] =
+            1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
+        capstanTurn[1] = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
+    }
+    rotate(capstanOsc, capstanTurn[0], capstanTurn[1]);
     const double c = capstanOsc[0];
     const double sn = capstanOsc[1];
     // sin(2 phase + 0.9) from the phasor.

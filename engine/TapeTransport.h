@@ -110,6 +110,9 @@ private:
     double wowStepCos[6] = {};
     double wowStepSin[6] = {};
     double capstanOsc[2] = {1.0, 0.0};
+    // The capstan phasor's turn per sample (cos, sin) for the step it was last computed for.
+    double capstanTurnStep = -1.0;
+    double capstanTurn[2] = {1.0, 0.0};
 
     Splice splice;
 };

@@ -6,6 +6,11 @@
 namespace te1
 {
 
+void Splice::setRate(double fs)
+{
+    bumpStep = std::exp(-1.0 / (fs * bumpTau));
+}
+
 void Splice::reset()
 {
     position = startPosition;
@@ -13,6 +18,7 @@ void Splice::reset()
     {
         phasePrev[k] = 1e9;
         hitTime[k] = -1e9;
+        bumpDecay[k] = 0.0;
         wrap[k].reset();
     }
 }
@@ -22,17 +28,27 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
     const double u = wrap[k](q - position);
 
     // A forward step over the bump point starts the timing bump; a moved splice jumps and does not.
-    if (phasePrev[k] < bumpAt && u >= bumpAt && u - phasePrev[k] < 0.01)
+    const bool hit = phasePrev[k] < bumpAt && u >= bumpAt && u - phasePrev[k] < 0.01;
+    if (hit)
         hitTime[k] = clock;
     phasePrev[k] = u;
 
+    // The bump is the difference of two decays, the head's one delayed by its distance in time. The
+    // decay since the hit follows the clock one sample's factor at a time (exp(-dt / bumpTau) to a few
+    // units of rounding); the delayed one is it times exp(d / bumpTau), computed again when d moves.
     double offset = 0.0;
     const double dt = clock - hitTime[k];
     if (dt >= 0.0 && dt < 8.0 * bumpTau)
     {
         const double d = headPos / speed;
-        const double e1 = dt > d ? std::exp(-(dt - d) / bumpTau) : 1.0;
-        const double e2 = std::exp(-dt / bumpTau);
+        if (d != lagFor[k])
+        {
+            lagFor[k] = d;
+            lagGain[k] = std::exp(d / bumpTau);
+        }
+        bumpDecay[k] = hit ? 1.0 : bumpDecay[k] * bumpStep;
+        const double e2 = bumpDecay[k];
+        const double e1 = dt > d ? e2 * lagGain[k] : 1.0;
         offset = bumpMs / 1000.0 * (e1 - e2);
     }
 

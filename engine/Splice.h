@@ -13,6 +13,8 @@ public:
     static constexpr double loopLength = 23.65;
     static constexpr double startPosition = 0.201;
 
+    // The rate the heads read at, one read a sample.
+    void setRate(double fs);
     // Puts the splice back where a fresh loop has it and forgets every head's last pass.
     void reset();
     // Moves the splice to tape position p (a jump: no head sees a pass).
@@ -42,6 +44,11 @@ private:
     double position = startPosition;
     double phasePrev[3] = {1e9, 1e9, 1e9};
     double hitTime[3] = {-1e9, -1e9, -1e9};
+    // Per head exp(-(clock - hitTime) / bumpTau), and exp(d / bumpTau) for the d it was last computed for.
+    double bumpDecay[3] = {0.0, 0.0, 0.0};
+    double bumpStep = 1.0;
+    double lagFor[3] = {-1.0, -1.0, -1.0};
+    double lagGain[3] = {1.0, 1.0, 1.0};
     LoopWrap wrap[3] = {LoopWrap(loopLength), LoopWrap(loopLength), LoopWrap(loopLength)};
 };
 

@@ -32,6 +32,7 @@ void TapeTransport::prepare(double fs)
     clock = 0.0;
     for (int k = 0; k < 3; ++k)
         headPosNow[k] = placement.headPos[static_cast<std::size_t>(k)];
+    splice.setRate(fs);
     splice.reset();
 }
 

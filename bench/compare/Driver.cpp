@@ -4,7 +4,8 @@
 //   driver list                           the case names
 //   driver render DIR                     every case into DIR/NAME.f32 (interleaved float)
 //   driver diff DIR_A DIR_B               the largest sample difference, per case and overall
-//   driver bench CASE BLOCK SECONDS       ns of process CPU time per frame of one render (input copies in)
+//   driver bench CASE BLOCK SECONDS       ns of process CPU time per frame over SECONDS of a render after a
+//                                         warm-up (the copies of the input included)
 #include "engine/RidoZeze.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ struct Case
     Controls start;
     Controls later;
     double changeAt = 1e9;
+    // Seconds at the start that are rendered but not timed.
+    double warmup = 0.0;
 };
 
 double clamp01(double v)
@@ -281,12 +284,14 @@ std::vector<Case> cases()
     return list;
 }
 
-// The benchmark cases: the heaviest mode and the lightest, stereo at 48 kHz.
+// The benchmark cases: the heaviest mode and the lightest, stereo at 48 kHz, timed after five seconds
+// in which the tape reaches its speed and the heads first pass the splice.
 Case benchCase(const std::string& name, double seconds)
 {
     Case c;
     c.name = name;
-    c.seconds = seconds;
+    c.warmup = 5.0;
+    c.seconds = c.warmup + seconds;
     c.start.mode = name == "mode0" ? 0 : 10;
     c.start.reverb = 5.0;
     c.start.feedback = 6.0;
@@ -297,6 +302,7 @@ struct Rendered
 {
     std::vector<float> interleaved;
     double cpuSeconds = 0.0;
+    std::size_t timedFrames = 0;
 };
 
 double cpuNow()
@@ -324,10 +330,17 @@ Rendered render(const Case& c, int block, bool keep)
     std::vector<float> buffer[2] = {std::vector<float>(static_cast<std::size_t>(block)),
                                     std::vector<float>(static_cast<std::size_t>(block))};
     const std::size_t changeFrame = static_cast<std::size_t>(c.changeAt * c.fs);
-    // Timed as a whole: a clock read costs a system call, too much to take per small block.
-    const double t0 = cpuNow();
+    // Timed as a whole from the first block after the warm-up: a clock read costs a system call, too
+    // much to take per small block.
+    const std::size_t warmupFrames = static_cast<std::size_t>(c.warmup * c.fs);
+    double t0 = 0.0;
     for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(block))
     {
+        if (at >= warmupFrames && r.timedFrames == 0)
+        {
+            r.timedFrames = frames - at;
+            t0 = cpuNow();
+        }
         const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - at));
         for (int ch = 0; ch < 2; ++ch)
             std::copy(source[ch].begin() + static_cast<std::ptrdiff_t>(at),
@@ -429,7 +442,7 @@ int main(int argc, char** argv)
         const Case c = benchCase(argv[2], std::atof(argv[4]));
         const int block = std::max(std::atoi(argv[3]), 1);
         const Rendered r = render(c, block, false);
-        std::printf("%.3f\n", 1e9 * r.cpuSeconds / (c.seconds * c.fs));
+        std::printf("%.3f\n", 1e9 * r.cpuSeconds / static_cast<double>(r.timedFrames));
         return 0;
     }
     return usage();

@@ -69,7 +69,7 @@ void LoopFeedback::setMode(int mode)
 
 void LoopFeedback::step()
 {
-    feedbackGain.smooth(paramSmoothCoef);
+    feedbackGain.follow(paramSmoothCoef);
     toneGain.step();
 }
 

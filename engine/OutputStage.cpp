@@ -62,7 +62,7 @@ void OutputStage::setReleaseCoef()
 void OutputStage::step()
 {
     for (Smoothed* s : {&echoGain, &outputGain, &wetOnly, &echoPan, &reverbPan})
-        s->smooth(paramSmoothCoef);
+        s->follow(paramSmoothCoef);
     power.glide(powerRampStep);
     mix.smoothAndSnap(mixCoef, 1e-9);
     duckAmount.smoothAndSnap(paramSmoothCoef, 1e-9);

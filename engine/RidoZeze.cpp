@@ -148,9 +148,9 @@ void RidoZeze::runChunk(Chunk& c, int count)
     for (int n = 0; n < count; ++n)
     {
         const double* x = c.x[n];
-        inputGain.smooth(paramSmoothCoef);
-        echoIn.smooth(paramSmoothCoef);
-        reverbGain.smooth(paramSmoothCoef);
+        inputGain.follow(paramSmoothCoef);
+        echoIn.follow(paramSmoothCoef);
+        reverbGain.follow(paramSmoothCoef);
         c.reverbReset[n] = reverbOn.step() && reverbOn.target == 0.0;
         c.reverbActive[n] = reverbOn.current > 0.0 || reverbOn.target > 0.0;
         c.reverbLevel[n] = reverbGain.current * reverbOn.current;

@@ -17,9 +17,22 @@ struct Smoothed
 
     void smooth(double coef) { current += coef * (target - current); }
 
+    // A one-pole that lands on its target once within a part in 1e15, where the plain one stops a unit of
+    // rounding short; settled, it costs a comparison.
+    void follow(double coef)
+    {
+        if (current == target)
+            return;
+        smooth(coef);
+        if (std::fabs(target - current) <= 1e-15 * (1.0 + std::fabs(target)))
+            current = target;
+    }
+
     // A one-pole that lands on its target once it is within eps.
     void smoothAndSnap(double coef, double eps)
     {
+        if (current == target)
+            return;
         smooth(coef);
         if (std::fabs(target - current) < eps)
             current = target;

@@ -193,7 +193,7 @@ double PlaybackColour::saturate(double x) const
     return v * kSoftLimit(std::fabs(v) * (1.0 / saturationKnee));
 }
 
-double PlaybackColour::process(double headSum)
+double PlaybackColour::shape(double headSum)
 {
     double y = playbackHighpass.process(headSum);
     if (matchActive)
@@ -203,8 +203,11 @@ double PlaybackColour::process(double headSum)
         prev = in;
     }
     onePoleState += onePoleCoef * (y - onePoleState);
-    const double s = saturate(twoPole.process(onePoleState) * drive);
+    return twoPole.process(onePoleState) * drive;
+}
 
+double PlaybackColour::age(double s)
+{
     double out[3];
     for (int k = 0; k < 3; ++k)
     {

@@ -33,8 +33,13 @@ public:
     }
     // One sample: the age crossfade's step.
     void stepAgeRamp();
-    // The head sum in, the playback signal out.
-    double process(double headSum);
+    // The head sum in, the playback signal out: shape, saturate, age, which a caller may also run over a
+    // block one after the other.
+    double process(double headSum) { return age(saturate(shape(headSum))); }
+    // The filters before the saturation, and the drive into it.
+    double shape(double headSum);
+    // The age chains after the saturation.
+    double age(double saturated);
 
     // The tape saturation: odd, monotonic, flat at +-0.20023 from saturationLimit() up.
     double saturate(double x) const;

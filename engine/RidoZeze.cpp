@@ -171,9 +171,15 @@ void RidoZeze::runChunk(Chunk& c, int count)
 
     for (int n = 0; n < count; ++n)
     {
-        playback.stepAgeRamp();
         playback.followSpeed(c.speed[n]);
-        c.playback[n] = playback.process(c.headSum[n]);
+        c.playback[n] = playback.shape(c.headSum[n]);
+    }
+    for (int n = 0; n < count; ++n)
+        c.playback[n] = playback.saturate(c.playback[n]);
+    for (int n = 0; n < count; ++n)
+    {
+        playback.stepAgeRamp();
+        c.playback[n] = playback.age(c.playback[n]);
     }
 
     for (int n = 0; n < count; ++n)
@@ -190,13 +196,19 @@ void RidoZeze::runChunk(Chunk& c, int count)
     {
         echoTone.step();
         // The heard echo takes the playback before the loop cuts.
-        const double echo = echoTone.process(c.playback[n]);
+        c.echo[n] = echoTone.process(c.playback[n]);
+    }
+    for (int n = 0; n < count; ++n)
+    {
         if (c.reverbReset[n])
             spring.reset();
-        const double reverb = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
+        c.reverb[n] = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
+    }
+    for (int n = 0; n < count; ++n)
+    {
         output.step();
         const double duck = output.duckGain(c.x[n]);
-        output.process(echo, reverb, duck, c.inputGain[n], c.x[n], c.y[n]);
+        output.process(c.echo[n], c.reverb[n], duck, c.inputGain[n], c.x[n], c.y[n]);
     }
 }
 

@@ -104,6 +104,8 @@ private:
         double stamp[kChunk];
         double headSum[kChunk];
         double playback[kChunk];
+        double echo[kChunk];
+        double reverb[kChunk];
     };
 
     template <typename T> void run(const T* const* inputs, T* const* outputs, int numSamples);

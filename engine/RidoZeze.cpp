@@ -161,17 +161,18 @@ void RidoZeze::runChunk(Chunk& c, int count)
             sum += x[ch];
         // Halving is exact, so this is the division by the number of inputs.
         c.inMono[n] = sum * inputGain.current * (numInputs == 2 ? 0.5 : 1.0);
-
+    }
+    for (int n = 0; n < count; ++n)
+        c.motion[n] = tape.step();
+    for (int n = 0; n < count; ++n)
+    {
         tapeLoop.stepGains();
-        tape.step();
-        c.speed[n] = tape.speed();
-        c.stamp[n] = tape.position();
-        c.headSum[n] = tapeLoop.play(tape, n);
+        c.headSum[n] = tapeLoop.play(tape, c.motion[n], n);
     }
 
     for (int n = 0; n < count; ++n)
     {
-        playback.followSpeed(c.speed[n]);
+        playback.followSpeed(c.motion[n].speed);
         c.playback[n] = playback.shape(c.headSum[n]);
     }
     for (int n = 0; n < count; ++n)
@@ -183,12 +184,14 @@ void RidoZeze::runChunk(Chunk& c, int count)
     }
 
     for (int n = 0; n < count; ++n)
+        c.recordInput[n] = input.condition(c.inMono[n]);
+    for (int n = 0; n < count; ++n)
+        c.hum[n] = input.hum();
+    for (int n = 0; n < count; ++n)
     {
-        const double recordInput = input.condition(c.inMono[n]);
-        const double hum = input.hum();
         loopFeedback.step();
         const double fed = loopFeedback.feed();
-        tapeLoop.record(hum + fed + c.echoIn[n] * recordInput, c.stamp[n]);
+        tapeLoop.record(c.hum[n] + fed + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
         loopFeedback.take(c.playback[n]);
     }
 

@@ -100,8 +100,9 @@ private:
         double reverbLevel[kChunk];
         bool reverbActive[kChunk];
         bool reverbReset[kChunk];
-        double speed[kChunk];
-        double stamp[kChunk];
+        TapeTransport::Motion motion[kChunk];
+        double recordInput[kChunk];
+        double hum[kChunk];
         double headSum[kChunk];
         double playback[kChunk];
         double echo[kChunk];

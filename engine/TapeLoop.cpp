@@ -59,7 +59,7 @@ void TapeLoop::stepGains()
         g.step();
 }
 
-double TapeLoop::play(TapeTransport& transport, int pending)
+double TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion& motion, int pending)
 {
     const std::int64_t w = writeCount + pending;
     double headSum = 0.0;
@@ -67,7 +67,7 @@ double TapeLoop::play(TapeTransport& transport, int pending)
     {
         const bool playing = gain[k].current != 0.0;
         double spliceGain = 1.0;
-        const double readPos = transport.headRead(k, playing, spliceGain);
+        const double readPos = transport.headRead(k, motion, playing, spliceGain);
         headSum += gain[k].current * spliceGain * readHead(k, readPos, w);
     }
     return headSum;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Smoothing.h"
+#include "TapeTransport.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace te1
 {
-
-class TapeTransport;
 
 // The tape loop as a ring of recorded samples, each stamped with the tape position it was recorded at, and
 // the three playback heads that find their place by those stamps and read between samples (Catmull-Rom).
@@ -30,7 +29,7 @@ public:
     void stepGains();
     // The heads' sum at the transport's position, `pending` samples before record() catches up with it
     // (the heads play tape recorded at least their shortest delay before, never the pending samples).
-    double play(TapeTransport& transport, int pending);
+    double play(TapeTransport& transport, const TapeTransport::Motion& motion, int pending);
     // Records x at tape position stamp; the ring moves on.
     void record(double x, double stamp)
     {

@@ -81,13 +81,14 @@ void TapeTransport::beginBlock(bool resync)
     capstanOsc[1] = std::sin(capstanPhase);
 }
 
-void TapeTransport::step()
+TapeTransport::Motion TapeTransport::step()
 {
     wowDepthControl.smoothAndSnap(wowDepthCoef, 1e-9);
     for (int k = 0; k < 3; ++k)
         headPosNow[k] += headGlideCoef * (placement.headPos[static_cast<std::size_t>(k)] - headPosNow[k]);
     moveSpeed();
     advanceTape();
+    return {tapePosition, clock, speedNow, {headPosNow[0], headPosNow[1], headPosNow[2]}};
 }
 
 void TapeTransport::moveSpeed()

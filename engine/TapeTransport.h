@@ -13,6 +13,15 @@ namespace te1
 class TapeTransport
 {
 public:
+    // Where the tape and the heads are after a step.
+    struct Motion
+    {
+        double position;
+        double clock;
+        double speed;
+        double headPos[3];
+    };
+
     // Starts the tape from rest at the slowest speed, at position 0, with the heads where they are placed.
     void prepare(double fs);
     // The wow depth at its target.
@@ -34,12 +43,13 @@ public:
     // phases (so that the rotation from sample to sample cannot drift).
     void beginBlock(bool resync);
     // One sample: smoothers and glides, then the tape's advance.
-    void step();
+    Motion step();
 
-    // Head k's read position on the tape this sample, through the splice; gain gets the splice's dip.
-    double headRead(int k, bool playing, double& gain)
+    // Head k's read position on the tape at m (the samples' motions in turn), through the splice; gain
+    // gets the splice's dip.
+    double headRead(int k, const Motion& m, bool playing, double& gain)
     {
-        return splice.read(k, tapePosition - headPosNow[k], playing, clock, headPosNow[k], speedNow, gain);
+        return splice.read(k, m.position - m.headPos[k], playing, m.clock, m.headPos[k], m.speed, gain);
     }
 
     double speed() const { return speedNow; }

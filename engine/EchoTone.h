@@ -41,7 +41,6 @@ public:
 
     const Biquad& bassSection() const { return bassShelf; }
     rm::Coef trebleSection() const { return {trebleShelf.b0, trebleShelf.b1, 0.0, trebleShelf.a1, 0.0}; }
-    double trebleNow() const { return treble.current; }
 
 private:
     // First-order shelf y = b0 x + s; s = b1 x - a1 y.

@@ -34,7 +34,6 @@ public:
     double loopSignal() const { return loop; }
     double gain() const { return feedbackGain.current; }
     double lowCutWeight() const { return lowWeight.current; }
-    double highCutWeight() const { return highWeight.current; }
     double lowCutCorner() const { return lowNow; }
     double highCutCorner() const { return highNow; }
     const Biquad& lowCut() const { return loopHighpass; }

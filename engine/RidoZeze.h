@@ -51,7 +51,6 @@ public:
     double headDelay(int k) const { return tape.headDelay(k); }
     // The tempo the transport follows.
     double tempo() const { return bpm; }
-    double rate() const { return sampleRate; }
     int inputs() const { return numInputs; }
     int outputs() const { return numOutputs; }
     bool matching() const { return matchActive; }

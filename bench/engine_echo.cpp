@@ -16,26 +16,6 @@ namespace
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 
-// The processor's per-block work on the engine: block preparation, then each sample read (with the input
-// guard), processed and written back in place.
-void runBlock(te1::RidoZeze& e, float* const* channels, int n)
-{
-    e.prepareBlock();
-    for (int i = 0; i < n; ++i)
-    {
-        double x[2];
-        double y[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const float v = channels[c][i];
-            x[c] = std::fabs(v) < 10000.0f ? v : 0.0;
-        }
-        e.processSample(x, y);
-        for (int c = 0; c < 2; ++c)
-            channels[c][i] = static_cast<float>(y[c]);
-    }
-}
-
 void EchoMode10Stereo48k(benchmark::State& state)
 {
 #if defined(__x86_64__)
@@ -43,10 +23,11 @@ void EchoMode10Stereo48k(benchmark::State& state)
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
     auto e = std::make_unique<te1::RidoZeze>();
-    e->mode = 10;
-    e->smoothedParam[te1::RidoZeze::kReverbGain].target = 1.0;
-    e->smoothedParam[te1::RidoZeze::kFeedbackGain].target =
-        te1::RidoZeze::dialLaw(te1::RidoZeze::feedbackLawDb, 6.0);
+    te1::EngineSettings settings;
+    settings.mode = 10;
+    settings.reverb = 5.0;
+    settings.feedback = 6.0;
+    e->set(settings);
     e->prepare(kRate, 2, 2);
 
     std::mt19937 rng(1);
@@ -60,7 +41,8 @@ void EchoMode10Stereo48k(benchmark::State& state)
     {
         // Fresh input every block, as a host would hand it over.
         std::copy(source.begin(), source.end(), buffer.begin());
-        runBlock(*e, channels, kBlock);
+        e->set(settings);
+        e->process(channels, channels, kBlock);
         benchmark::DoNotOptimize(buffer.data());
     }
     const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / kRate;

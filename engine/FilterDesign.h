@@ -17,6 +17,18 @@ struct Coef
 
 // Every filter is specified by its response at this rate; other rates match it.
 constexpr double kDesignRate = 48000.0;
+// Direct designs limit their corner to kDirectLimit times the rate, their 48 kHz references to
+// kReferenceLimit (the same fraction of 48 kHz); the tone and playback filters use the second pair.
+constexpr double kDirectLimit = 0.45;
+constexpr double kReferenceLimit = 21600.0;
+constexpr double kToneDirectLimit = 0.49;
+constexpr double kToneReferenceLimit = 23520.0;
+
+// Whether the filters match their 48 kHz references at rate fs: at 44 kHz and above, away from 48 kHz.
+inline bool matchesAt(double fs)
+{
+    return fs >= 44000.0 && (fs - 48000.0 > 0.5 || 48000.0 - fs > 0.5);
+}
 
 // Finds coefficients at the running rate whose squared magnitude equals a 48 kHz reference's at DC and at
 // the match frequencies, with poles and zeros inside the unit circle. Stack only: safe on the audio thread.

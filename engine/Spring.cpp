@@ -11,25 +11,24 @@ namespace te1
 namespace
 {
 
-// Corners of direct designs stay below this fraction of the rate; 48 kHz references below this corner.
-constexpr double kDirectLimit = 0.45;
-constexpr double kReferenceLimit = 21600.0;
+using rm::kDirectLimit;
+using rm::kReferenceLimit;
 
-// Lane groups of the eight chain lanes, as wide as each target's registers.
-typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
-typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
-typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
+// Lane groups of the eight chain lanes, as wide as each target's registers. The chains run in float:
+// their coefficients are rounded to float in the design, so the arithmetic is all that rounds.
+typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
+typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 
 // Everything the chain kernels call is inlined into them, so each compiles it for its own target.
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
 
 // Vectors go by reference only: passing them by value would depend on the target's ABI.
-template <typename V> KORVANE_SPRING_INLINE void load(V& v, const double* p)
+template <typename V> KORVANE_SPRING_INLINE void load(V& v, const float* p)
 {
     std::memcpy(&v, p, sizeof v);
 }
 
-template <typename V> KORVANE_SPRING_INLINE void store(double* p, const V& v)
+template <typename V> KORVANE_SPRING_INLINE void store(float* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -44,7 +43,7 @@ template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, con
     v = w;
 }
 
-using Row = double[Spring::kLanes];
+using Row = float[Spring::kLanes];
 
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy.
@@ -90,8 +89,8 @@ KORVANE_SPRING_INLINE void runRest(int rest, Row* s1, Row* s2, Row* buf, int cou
 
 // Every section for one lane group, G sections a pass (as many as the target's registers hold).
 template <typename V, int G>
-KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, double a1,
-                                    double a2)
+KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, float a1,
+                                    float a2)
 {
     const V va1 = V{} + a1;
     const V va2 = V{} + a2;
@@ -101,7 +100,7 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
     runRest<V, G - 1>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2);
 }
 
-// Lanes 6 and 7 carry no chain; the narrower groups skip them.
+// All eight lanes in one register where the target has them; lanes 6 and 7 carry no chain.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target)
 #define KORVANE_SPRING_DISPATCH
@@ -109,41 +108,33 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
 #endif
 
 #ifdef KORVANE_SPRING_DISPATCH
-__attribute__((target("avx512f"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                  double a1, double a2)
+__attribute__((target("avx2"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1,
+                                               float a2)
 {
-    runLanes<Lanes8, 8>(s1, s2, buf, count, stages, 0, a1, a2);
-}
-
-__attribute__((target("avx2,fma"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                   double a1, double a2)
-{
-    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
-    runLanes<Lanes2, 4>(s1, s2, buf, count, stages, 4, a1, a2);
+    runLanes<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2);
 }
 
 __attribute__((target("default")))
 #endif
-void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, double a1, double a2)
+void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2)
 {
-    for (int lane = 0; lane < 6; lane += 2)
-        runLanes<Lanes2, 4>(s1, s2, buf, count, stages, lane, a1, a2);
+    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
+    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2);
 }
 
 } // namespace
 
-void Spring::prepare(double fs, int matchFlag)
+void Spring::prepare(double fs, bool matching, int sections)
 {
-    matchEnabled = matchFlag != 0;
     sampleRate = fs;
-    matchActive = matchEnabled && fs >= 44000.0 && std::fabs(fs - 48000.0) > 0.5;
+    matchActive = matching && rm::matchesAt(fs);
     matcher.fs = fs;
-    numStages = std::clamp(stages, 0, MAXN);
+    numStages = std::clamp(sections, 0, MAXN);
 
     const double r = std::exp(-kPi * apBwHz / fs);
     const double theta = 2.0 * kPi * std::min(apHz, kDirectLimit * fs) / fs;
-    apA1 = -2.0 * r * std::cos(theta);
-    apA2 = r * r;
+    apA1 = static_cast<float>(-2.0 * r * std::cos(theta));
+    apA2 = static_cast<float>(r * r);
 
     // Group delay of one section at 900 Hz, in samples.
     const double omega = 5654.8667764616275 / fs;
@@ -153,9 +144,9 @@ void Spring::prepare(double fs, int matchFlag)
 
     const rm::OnePole dampDesign =
         rm::designOnePole(matcher, matchActive, dampHz, kReferenceLimit, kDirectLimit);
-    dampCoef = dampDesign.g;
-    dampFir[0] = dampDesign.c0;
-    dampFir[1] = dampDesign.c1;
+    design.dampCoef = dampDesign.g;
+    design.dampFir[0] = dampDesign.c0;
+    design.dampFir[1] = dampDesign.c1;
 
     aheadSize = kAheadMax;
     for (int i = 0; i < 3; ++i)
@@ -193,29 +184,28 @@ void Spring::prepare(double fs, int matchFlag)
     {
         Biquad direct[2] = {lp4a, lp4b};
         designLp4(rm::kDesignRate, std::min(lp4Hz, kReferenceLimit));
-        Biquad* sections[2] = {&lp4a, &lp4b};
+        Biquad* lp4[2] = {&lp4a, &lp4b};
         for (int n = 0; n < 2; ++n)
         {
-            const rm::Coef reference{sections[n]->b0, sections[n]->b1, sections[n]->b2, sections[n]->a1,
-                                     sections[n]->a2};
+            const rm::Coef reference{lp4[n]->b0, lp4[n]->b1, lp4[n]->b2, lp4[n]->a1, lp4[n]->a2};
             rm::Coef matched;
             if (matcher.match(reference, 2, matched))
-                sections[n]->setCoefficients(matched);
+                lp4[n]->setCoefficients(matched);
             else
-                *sections[n] = direct[n];
+                *lp4[n] = direct[n];
         }
     }
 
     const rm::OnePole lp1Design =
         rm::designOnePole(matcher, matchActive, lp1Hz, kReferenceLimit, kDirectLimit);
-    lp1Coef = lp1Design.g;
-    lp1Fir[0] = lp1Design.c0;
-    lp1Fir[1] = lp1Design.c1;
+    design.lp1Coef = lp1Design.g;
+    design.lp1Fir[0] = lp1Design.c0;
+    design.lp1Fir[1] = lp1Design.c1;
     const rm::OnePole lp2Design =
         rm::designOnePole(matcher, matchActive, lp2Hz, kReferenceLimit, kDirectLimit);
-    lp2Coef = lp2Design.g;
-    lp2Fir[0] = lp2Design.c0;
-    lp2Fir[1] = lp2Design.c1;
+    design.lp2Coef = lp2Design.g;
+    design.lp2Fir[0] = lp2Design.c0;
+    design.lp2Fir[1] = lp2Design.c1;
 
     driveGain = std::pow(10.0, driveDb / 20.0);
     reset();
@@ -245,23 +235,32 @@ void Spring::reset()
     lp2Prev = 0.0;
 }
 
+bool Spring::silent() const
+{
+    for (int i = 0; i < 3; ++i)
+        for (const std::vector<float>* line : {&lineOut[i], &lineBack[i]})
+            if (std::any_of(line->begin(), line->end(), [](float v) { return v != 0.0f; }))
+                return false;
+    return true;
+}
+
 double Spring::driveStep(double x)
 {
     x += 1e-20;
     const double d = hp2.process(hp1.process(x));
     if (matchActive)
     {
-        const double u1 = lp1Fir[0] * d + lp1Fir[1] * lp1Prev;
+        const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * lp1Prev;
         lp1Prev = d;
-        lp1State += lp1Coef * (u1 - lp1State);
-        const double u2 = lp2Fir[0] * lp1State + lp2Fir[1] * lp2Prev;
+        lp1State += design.lp1Coef * (u1 - lp1State);
+        const double u2 = design.lp2Fir[0] * lp1State + design.lp2Fir[1] * lp2Prev;
         lp2Prev = lp1State;
-        lp2State += lp2Coef * (u2 - lp2State);
+        lp2State += design.lp2Coef * (u2 - lp2State);
     }
     else
     {
-        lp1State += lp1Coef * (d - lp1State);
-        lp2State += lp2Coef * (lp1State - lp2State);
+        lp1State += design.lp1Coef * (d - lp1State);
+        lp2State += design.lp2Coef * (lp1State - lp2State);
     }
     return lp4b.process(lp4a.process(lp2State)) * driveGain;
 }
@@ -277,10 +276,10 @@ double Spring::reflectStep(const double* a, const double* b, double e)
         if (matchActive)
         {
             const double in = g;
-            g = dampFir[0] * g + dampFir[1] * dampPrev[i];
+            g = design.dampFir[0] * g + design.dampFir[1] * dampPrev[i];
             dampPrev[i] = in;
         }
-        damp[i] += dampCoef * (g - damp[i]);
+        damp[i] += design.dampCoef * (g - damp[i]);
         lineOut[i][static_cast<std::size_t>(k)] = static_cast<float>(reflect[i] * damp[i] + lineGain[i] * e);
         lineBack[i][static_cast<std::size_t>(k)] = static_cast<float>(f);
         lineIndex[i] = k + 1 == lineLength[i] ? 0 : k + 1;
@@ -302,8 +301,8 @@ void Spring::fillAhead()
             ahead[t][i] = lineOut[i][static_cast<std::size_t>(k)];
             ahead[t][3 + i] = lineBack[i][static_cast<std::size_t>(k)];
         }
-        ahead[t][6] = 0.0;
-        ahead[t][7] = 0.0;
+        ahead[t][6] = 0.0f;
+        ahead[t][7] = 0.0f;
     }
     runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
     aheadCount = aheadSize;
@@ -315,8 +314,10 @@ double Spring::process(double x)
     const double e = driveStep(x);
     if (aheadPos == aheadCount)
         fillAhead();
-    const double* ab = ahead[aheadPos++];
-    return reflectStep(ab, ab + 3, e);
+    const float* ab = ahead[aheadPos++];
+    const double a[3] = {ab[0], ab[1], ab[2]};
+    const double b[3] = {ab[3], ab[4], ab[5]};
+    return reflectStep(a, b, e);
 }
 
 double Spring::processReference(double x)
@@ -327,15 +328,15 @@ double Spring::processReference(double x)
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
-        double v[2] = {lineOut[i][k], lineBack[i][k]};
+        float v[2] = {lineOut[i][k], lineBack[i][k]};
         for (int dir = 0; dir < 2; ++dir)
         {
             const int lane = i + 3 * dir;
             for (int j = 0; j < numStages; ++j)
             {
-                double& s1 = chainS1[j][lane];
-                double& s2 = chainS2[j][lane];
-                const double w = apA2 * v[dir] + s1;
+                float& s1 = chainS1[j][lane];
+                float& s2 = chainS2[j][lane];
+                const float w = apA2 * v[dir] + s1;
                 s1 = apA1 * (v[dir] - w) + s2;
                 s2 = v[dir] - apA2 * w;
                 v[dir] = w;

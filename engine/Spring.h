@@ -21,53 +21,79 @@ class Spring
 {
 public:
     static constexpr int MAXN = 96;
+    // The tank's dispersion sections per chain.
+    static constexpr int kSections = 51;
     // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 unused.
     static constexpr int kLanes = 8;
     static constexpr int kAheadMax = 32;
 
-    // Sizes the lines and designs every filter for fs, then resets. matchFlag is the engine's matchEnabled.
-    void prepare(double fs, int matchFlag);
+    // The drive's one-poles and the damping as designed for the rate.
+    struct Design
+    {
+        double dampCoef = 1.0;
+        double dampFir[2] = {1.0, 0.0};
+        double lp1Coef = 1.0;
+        double lp1Fir[2] = {1.0, 0.0};
+        double lp2Coef = 1.0;
+        double lp2Fir[2] = {1.0, 0.0};
+    };
+
+    // Sizes the lines and designs every filter for fs with `sections` allpass sections a chain (clamped
+    // into 0..MAXN), then resets. matching: whether rates other than 48 kHz may match its responses.
+    void prepare(double fs, bool matching, int sections = kSections);
     void reset();
     // One sample of the engine's mono input in, the sum of the three outgoing waves out.
     double process(double x);
     double processReference(double x);
+    // A unit pulse at the read end of spring i's outgoing line.
+    void pluck(int i) { lineOut[i][0] = 1.0f; }
 
-    double lineTime[3] = {0.023, 0.0263, 0.0286};
-    double lineGainDb[3] = {-1.0, 0.0, -3.0};
-    double reflect[3] = {1.0, -1.0, -1.0};
-    double t60 = 3.08;
-    double dampHz = 7000.0;
-    int stages = 51;
-    double apHz = 3967.0;
-    double apBwHz = 1726.0;
-    double hp1Hz = 186.6;
-    double hp1Q = 0.942;
-    double hp2Hz = 949.3;
-    double hp2Q = 0.58;
-    double lp1Hz = 894.3;
-    double lp2Hz = 798.2;
-    double lp4Hz = 4800.0;
-    double driveDb = 5.4;
-    bool matchEnabled = true;
+    int sections() const { return numStages; }
+    int lineLengthOf(int i) const { return lineLength[i]; }
+    std::size_t lineSamples(int i) const { return lineOut[i].size() + lineBack[i].size(); }
+    // Whether every sample in the lines is silence.
+    bool silent() const;
+    double decayOf(int i) const { return decay[i]; }
+    double reflectionOf(int i) const { return reflect[i]; }
+    bool matching() const { return matchActive; }
+    const Design& designed() const { return design; }
+    // The drive's fourth-order low-pass, section 0 or 1.
+    const Biquad& lowpassSection(int n) const { return n == 0 ? lp4a : lp4b; }
+
+private:
+    static constexpr double lineTime[3] = {0.023, 0.0263, 0.0286};
+    static constexpr double lineGainDb[3] = {-1.0, 0.0, -3.0};
+    static constexpr double reflect[3] = {1.0, -1.0, -1.0};
+    static constexpr double t60 = 3.08;
+    static constexpr double dampHz = 7000.0;
+    static constexpr double apHz = 3967.0;
+    static constexpr double apBwHz = 1726.0;
+    static constexpr double hp1Hz = 186.6;
+    static constexpr double hp1Q = 0.942;
+    static constexpr double hp2Hz = 949.3;
+    static constexpr double hp2Q = 0.58;
+    static constexpr double lp1Hz = 894.3;
+    static constexpr double lp2Hz = 798.2;
+    static constexpr double lp4Hz = 4800.0;
+    static constexpr double driveDb = 5.4;
+
+    double driveStep(double x);
+    // Damping, reflection and line writes for this sample from the chain outputs a (outgoing) and b.
+    double reflectStep(const double* a, const double* b, double e);
+    void fillAhead();
 
     double sampleRate = 48000.0;
     int numStages = 0;
-    double apA1 = 0.0;
-    double apA2 = 0.0;
-    double dampCoef = 1.0;
-    double dampFir[2] = {1.0, 0.0};
+    // The dispersion sections' coefficients, rounded to float for the float chains.
+    float apA1 = 0.0f;
+    float apA2 = 0.0f;
     int lineLength[3] = {1, 1, 1};
     double decay[3] = {0.0, 0.0, 0.0};
     double lineGain[3] = {0.0, 0.0, 0.0};
     double driveGain = 1.0;
     Biquad hp1;
     Biquad hp2;
-    Biquad lp4a;
-    Biquad lp4b;
-    double lp1Coef = 1.0;
-    double lp1Fir[2] = {1.0, 0.0};
-    double lp2Coef = 1.0;
-    double lp2Fir[2] = {1.0, 0.0};
+    Design design;
     bool matchActive = false;
     rm::Matcher matcher;
 
@@ -75,10 +101,10 @@ public:
     std::vector<float> lineBack[3];
     int lineIndex[3] = {0, 0, 0};
     // Section j's two allpass states, per lane.
-    alignas(64) double chainS1[MAXN][kLanes] = {};
-    alignas(64) double chainS2[MAXN][kLanes] = {};
+    alignas(64) float chainS1[MAXN][kLanes] = {};
+    alignas(64) float chainS2[MAXN][kLanes] = {};
     // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
-    alignas(64) double ahead[kAheadMax][kLanes] = {};
+    alignas(64) float ahead[kAheadMax][kLanes] = {};
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;
@@ -88,12 +114,8 @@ public:
     double lp1Prev = 0.0;
     double lp2State = 0.0;
     double lp2Prev = 0.0;
-
-private:
-    double driveStep(double x);
-    // Damping, reflection and line writes for this sample from the chain outputs a (outgoing) and b.
-    double reflectStep(const double* a, const double* b, double e);
-    void fillAhead();
+    Biquad lp4a;
+    Biquad lp4b;
 };
 
 } // namespace te1

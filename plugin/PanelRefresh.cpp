@@ -1,9 +1,9 @@
 #include "plugin/PanelRefresh.h"
 
+#include "engine/HeadPlacement.h"
+
 namespace
 {
-using Engine = te1::RidoZeze;
-
 // A live value in real units; a value that is not finite reads as the parameter's default.
 double liveValue(const RidoZezeProcessor& proc, const char* id)
 {
@@ -19,26 +19,7 @@ double liveValue(const RidoZezeProcessor& proc, const char* id)
 
 std::array<double, 3> headTimes(double rate, double note, bool sync, double hostTempo)
 {
-    std::array<double, 3> t{};
-    if (!sync)
-    {
-        const double a = juce::jlimit(0.0, 1.0, rate / 10.0) * 10.0;
-        const int i = std::min(static_cast<int>(a), 9);
-        const double speed = Engine::speedLaw[i] + (Engine::speedLaw[i + 1] - Engine::speedLaw[i]) * (a - i);
-        for (size_t k = 0; k < 3; ++k)
-            t[k] = Engine::baseDelay * Engine::headRatio[k] / speed;
-        return t;
-    }
-    const double v = note > 0.0 ? std::min(note / 10.0, 1.0) : 0.0;
-    const auto row = static_cast<size_t>(juce::jlimit(0, 10, static_cast<int>(std::floor(v * 10.0 + 1e-6))));
-    const double beat = hostTempo > 1.0 && hostTempo < 10000.0 ? 60.0 / hostTempo : 0.5;
-    for (size_t k = 0; k < 3; ++k)
-    {
-        const double nominal = Engine::baseDelay * Engine::headRatio[k];
-        t[k] = juce::jlimit(nominal / Engine::speedLaw[10], nominal / Engine::speedLaw[0],
-                            Engine::noteTable[row][k] * beat);
-    }
-    return t;
+    return te1::placeHeads(rate, note, sync, hostTempo).delay;
 }
 
 std::array<double, 3> headTimes(const RidoZezeProcessor& proc)

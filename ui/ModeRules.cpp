@@ -22,17 +22,17 @@ int modeFromValue(float value)
 
 bool modeHasHead(int mode, int head)
 {
-    return (kModeHeads[static_cast<size_t>(mode)] >> head & 1) != 0;
+    return te1::modeHasHead(mode, head);
 }
 
 bool modeHasReverb(int mode)
 {
-    return kModeRev[static_cast<size_t>(mode)] != 0;
+    return te1::modeHasReverb(mode);
 }
 
 HeadClick clickHeadButton(int mode, int button)
 {
-    auto heads = kModeHeads[static_cast<size_t>(mode)];
+    auto heads = te1::kModeHeads[static_cast<size_t>(mode)];
     bool reverb = modeHasReverb(mode);
     if (button == kReverbButton)
         reverb = !reverb;

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "engine/Modes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <cstdint>
 
 namespace teui
 {
-// The twelve positions of the mode selector: which heads sound (bit 0 = head 1) and whether the reverb does.
-constexpr int kNumModes = 12;
+// The twelve positions of the mode selector, as the engine defines them.
+using te1::kNumModes;
 extern const std::array<const char*, kNumModes> kModeText;
-constexpr std::array<std::int32_t, kNumModes> kModeHeads{1, 2, 4, 6, 1, 2, 4, 3, 6, 5, 7, 0};
-constexpr std::array<std::uint8_t, kNumModes> kModeRev{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
 
 constexpr int kReverbButton = 3;
 

@@ -21,28 +21,32 @@ TEST(EngineAllocation, NothingAfterPrepareAllocates)
     {
         SCOPED_TRACE(fs);
         auto e = preparedEngine(fs, 2, 2);
+        te1::PlaybackColour playback = playbackAt(fs, 1, 1.0);
+        double in[2] = {0.1, -0.1};
+        double out[2];
+        const double* inputs[2] = {in, in + 1};
+        double* outputs[2] = {out, out + 1};
         ALLOCATION_COUNTER_REQUIRED();
         const allocation_counter::Scoped scope;
         e->reset();
-        e->bass = 0.1;
-        e->age = 2;
-        e->updateFilters();
-        for (double t = 0.0; t <= 1.0; t += 0.05)
+        te1::EngineSettings s;
+        s.bass = 1.0;
+        s.age = 2;
+        // Each block redesigns the tone for the treble; each sample of the glide redesigns the shelf.
+        for (double t = 0.0; t <= 10.0; t += 0.5)
         {
-            e->treble.current = t;
-            e->setTrebleShelf();
+            s.treble = t;
+            e->set(s);
+            e->process(inputs, outputs, 1);
         }
         for (double speed : {1.0, 1.326, 2.559, 0.5})
-        {
-            e->speedNow = speed;
-            e->setLoopLowpass();
-        }
-        e->syncOn = true;
-        e->noteKnob = 0.7;
-        e->updateTransport();
-        e->syncOn = false;
-        e->updateTransport();
-        e->mode = 10;
+            playback.design(2, speed);
+        s.sync = true;
+        s.note = 7.0;
+        e->set(s);
+        s.sync = false;
+        s.mode = 10;
+        e->set(s);
         e->reset();
         EXPECT_EQ(scope.count(), 0u);
     }
@@ -51,9 +55,9 @@ TEST(EngineAllocation, NothingAfterPrepareAllocates)
 TEST(EngineAllocation, PrepareAgainAtTheSameSizeKeepsTheTapeStorage)
 {
     auto e = preparedEngine(44100.0);
-    const float* tape = e->tape.data();
-    const double* stamps = e->tapeStamp.data();
+    const float* tape = e->loop().ring().data();
+    const double* stamps = e->loop().stamps().data();
     e->prepare(96000.0, 2, 2);
-    EXPECT_EQ(e->tape.data(), tape);
-    EXPECT_EQ(e->tapeStamp.data(), stamps);
+    EXPECT_EQ(e->loop().ring().data(), tape);
+    EXPECT_EQ(e->loop().stamps().data(), stamps);
 }

@@ -26,7 +26,10 @@ TEST(EchoPathAllocation, BlocksAndSamplesAllocateNothingWhateverMoves)
         double in[2 * 512];
         for (double& v : in)
             v = dist(rng);
-        double out[2];
+        const double* inputs[2] = {in, in + 512};
+        double out[2 * 512];
+        double* outputs[2] = {out, out + 512};
+        te1::EngineSettings& t = e->settings;
 
         const allocation_counter::Scoped scope;
         for (int block = 0; block < 400; ++block)
@@ -36,36 +39,30 @@ TEST(EchoPathAllocation, BlocksAndSamplesAllocateNothingWhateverMoves)
             switch (block % 40)
             {
             case 1:
-                e->mode = (e->mode + 5) % 12;
+                t.mode = (t.mode + 5) % 12;
                 break;
             case 5:
-                e->treble.target = e->treble.target > 0.5 ? 0.2 : 0.9;
-                e->bass = e->bass > 0.5 ? 0.3 : 0.8;
-                e->filtersDirty = true;
+                t.treble = t.treble > 5.0 ? 2.0 : 9.0;
+                t.bass = t.bass > 5.0 ? 3.0 : 8.0;
                 break;
             case 9:
-                e->age = (e->age + 1) % 3;
-                e->filtersDirty = true;
+                t.age = (t.age + 1) % 3;
                 break;
             case 13:
-                e->lowCutHz = e->lowCutHz > 200.0 ? 120.0 : 400.0;
-                e->lowCutWeight.target = 1.0 - e->lowCutWeight.target;
-                e->highCutHz = e->highCutHz > 5000.0 ? 3000.0 : 9000.0;
-                e->highCutWeight.target = 1.0;
+                t.lowCut = t.lowCut > 20.0 ? 20.0 : 400.0;
+                t.highCut = t.highCut > 5000.0 ? 3000.0 : 9000.0;
                 break;
             case 17:
-                e->rateKnob = e->rateKnob > 0.5 ? 0.1 : 0.9;
-                e->updateTransport();
-                e->splicePosition = e->tapePosition;
+                t.rate = t.rate > 5.0 ? 1.0 : 9.0;
+                t.splice = !t.splice;
                 break;
             default:
                 break;
             }
-            e->prepareBlock();
-            for (int n = 0; n < 512; ++n)
-                e->processSample(&in[2 * n], out);
+            e->engine.set(t);
+            e->engine.process(inputs, outputs, 512);
         }
         EXPECT_EQ(scope.count(), 0u);
-        EXPECT_TRUE(std::isfinite(out[0]) && std::isfinite(out[1]));
+        EXPECT_TRUE(std::isfinite(out[511]) && std::isfinite(out[1023]));
     }
 }

@@ -1,11 +1,23 @@
 #include "EchoRender.h"
 
+#include "engine/Modes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-using te1::RidoZeze;
+namespace
+{
+// The heads' levels: by the number of heads playing, and each head's trim.
+constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
+constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
+
+double gainOf(const Echo& e, int k)
+{
+    return k < 3 ? e.engine.loop().headGain(k) : e.engine.reverbLevel();
+}
+} // namespace
 
 namespace
 {
@@ -33,7 +45,7 @@ std::vector<double> channel(const std::vector<double>& interleaved, std::size_t 
 
 double headDelay(int head, int rate)
 {
-    return RidoZeze::baseDelay * RidoZeze::headRatio[head] / RidoZeze::speedLaw[rate];
+    return te1::baseDelay * te1::headRatio[head] / te1::speedLaw[rate];
 }
 
 } // namespace
@@ -71,24 +83,22 @@ TEST(EchoPath, ModeChangesRampTheHeadAndReverbGainsOver300Ms)
         s.mode = c.from;
         auto e = echoEngine(s);
         double start[4];
-        for (int k = 0; k < 3; ++k)
-            start[k] = e->headGain[k].current;
-        start[3] = e->reverbOn.current;
+        for (int k = 0; k < 4; ++k)
+            start[k] = gainOf(*e, k);
 
-        const int mask = RidoZeze::kModeHeads[c.to];
+        const int mask = te1::kModeHeads[static_cast<std::size_t>(c.to)];
         const int heads = (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1);
         double target[4];
         for (int k = 0; k < 3; ++k)
-            target[k] = (mask >> k) & 1 ? RidoZeze::dbToGain(RidoZeze::headCountDb[heads]) *
-                                              RidoZeze::dbToGain(RidoZeze::headTrimDb[k])
-                                        : 0.0;
+            target[k] =
+                (mask >> k) & 1 ? te1::dbToGain(headCountDb[heads]) * te1::dbToGain(headTrimDb[k]) : 0.0;
         target[3] = c.to > 3 ? 1.0 : 0.0;
 
-        e->mode = c.to;
+        e->settings.mode = c.to;
         const std::vector<double> noise = sine(440.0, 0.2, 0.4);
         const std::size_t half = samples(0.15);
         render(*e, noise, half);
-        auto now = [&](int k) { return k < 3 ? e->headGain[k].current : e->reverbOn.current; };
+        auto now = [&](int k) { return gainOf(*e, k); };
         // Linear ramps: half way after 0.15 s (to rounding of the summed increments).
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(now(k), 0.5 * (start[k] + target[k]), 1e-9)
@@ -119,7 +129,7 @@ TEST(EchoPath, SwitchingToReverbOnlyFadesTheEchoOutWithinTheRamp)
     const double steady = peakOf(before, samples(0.5), before.size());
     ASSERT_GT(steady, 1e-3);
 
-    e->mode = 11;
+    e->settings.mode = 11;
     const std::vector<double> rest(tone.begin() + static_cast<long>(samples(1.0)), tone.end());
     const std::vector<double> after = render(*e, rest, samples(1.0));
     // Linear fade: half at 0.15 s (2 %: the peak is taken over 2 ms of the fade); after the ramp and
@@ -137,14 +147,11 @@ TEST(EchoPath, ReverbOnlyModeRecordsButNeitherPlaysNorCirculates)
         EchoSetup s;
         s.mode = 11;
         s.feedback = 2.0;
+        s.echo = i == 0 ? 1.0 : 0.0;
         auto e = echoEngine(s);
-        e->smoothedParam[RidoZeze::kEchoGain] = {i == 0 ? 1.0 : 0.0, i == 0 ? 1.0 : 0.0};
         outputs[i] = render(*e, sine(500.0, 0.3, 0.5), samples(1.5));
-        EXPECT_EQ(e->loopSignal, 0.0);
-        float recorded = 0.0f;
-        for (float v : e->tape)
-            recorded = std::max(recorded, std::fabs(v));
-        EXPECT_GT(recorded, 0.1f) << "the tape still records";
+        EXPECT_EQ(e->engine.feedback().loopSignal(), 0.0);
+        EXPECT_GT(e->engine.loop().peak(), 0.1f) << "the tape still records";
     }
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_GT(peakOf(outputs[0], samples(0.6), outputs[0].size()), 1e-3) << "the reverb still sounds";
@@ -163,7 +170,7 @@ TEST(EchoPath, WithEchoInOffTheLoopRepeatsOnlyWhatIsOnTheTape)
         s.feedback = 0.9;
         auto e = echoEngine(s);
         render(*e, impulse(), 512);
-        e->smoothedParam[RidoZeze::kEchoIn].target = 0.0;
+        e->settings.echoIn = false;
         render(*e, {}, samples(0.8));
         wet[i] = render(*e, i == 0 ? std::vector<double>{} : sine(700.0, 0.5, 0.3), samples(1.0));
     }
@@ -200,7 +207,7 @@ TEST(EchoPath, RunawayFeedbackSettlesIntoABoundedOscillation)
     // Above 0 dB of loop gain the repeats grow until the saturation holds them.
     EchoSetup s;
     s.mode = 10;
-    s.feedback = RidoZeze::dialLaw(RidoZeze::feedbackLawDb, 10.0);
+    s.feedback = te1::dialLaw(te1::feedbackLawDb, 10.0);
     s.reverb = 0.0;
     auto e = echoEngine(s);
     std::mt19937 rng(5);
@@ -237,7 +244,7 @@ TEST(EchoPath, DuckingLowersTheWetSignalBy24And8DbAtMinus10And30Dbfs)
         {
             EchoSetup s;
             s.mode = 4;
-            s.wetOnly = 1.0;
+            s.wetOnly = true;
             s.duck = i;
             auto e = echoEngine(s);
             y[i] = render(*e, square, square.size());
@@ -271,7 +278,7 @@ TEST(EchoPath, MixWetOnlyAndPansShareOutTheSignals)
     const std::vector<double> wet = run(s);
     s.mix = 0.5;
     const std::vector<double> half = run(s);
-    s.wetOnly = 1.0;
+    s.wetOnly = true;
     const std::vector<double> halfWetOnly = run(s);
     EXPECT_GT(peakOf(dry, 0, samples(0.05)), 0.1);
     EXPECT_LT(peakOf(dry, samples(0.1), dry.size()), 1e-3) << "mix 0: the dry signal alone";
@@ -354,28 +361,28 @@ TEST(EchoPath, LoopCutsFadeOverTwentyMillisecondsAndGlideToNewCorners)
     auto e = echoEngine(s);
     const std::vector<double> tone = sine(200.0, 0.2, 1.0);
     render(*e, tone, samples(0.5));
-    ASSERT_NE(e->loopHighpass.s1, 0.0);
+    const te1::LoopFeedback& loop = e->engine.feedback();
+    ASSERT_NE(loop.lowCut().s1, 0.0);
 
     // Off: a straight fade over 0.02 s, then the filter's state is cleared.
-    e->lowCutWeight.target = 0.0;
+    e->settings.lowCut = 20.0;
     const std::vector<double> rest(tone.begin() + static_cast<long>(samples(0.5)), tone.end());
     render(*e, rest, samples(0.01));
-    EXPECT_NEAR(e->lowCutWeight.current, 0.5, 1e-9);
-    EXPECT_NE(e->loopHighpass.s1, 0.0);
+    EXPECT_NEAR(loop.lowCutWeight(), 0.5, 1e-9);
+    EXPECT_NE(loop.lowCut().s1, 0.0);
     render(*e, rest, samples(0.01));
-    EXPECT_EQ(e->lowCutWeight.current, 0.0);
-    EXPECT_EQ(e->loopHighpass.s1, 0.0);
-    EXPECT_EQ(e->loopHighpass.s2, 0.0);
+    EXPECT_EQ(loop.lowCutWeight(), 0.0);
+    EXPECT_EQ(loop.lowCut().s1, 0.0);
+    EXPECT_EQ(loop.lowCut().s2, 0.0);
 
     // On again at a new corner: the weight fades in while the corner glides from where it was.
-    e->lowCutHz = 600.0;
-    e->lowCutWeight.target = 1.0;
+    e->settings.lowCut = 600.0;
     render(*e, rest, 1);
-    EXPECT_GT(e->loopLowCutNow, 300.0);
-    EXPECT_LT(e->loopLowCutNow, 301.0);
+    EXPECT_GT(loop.lowCutCorner(), 300.0);
+    EXPECT_LT(loop.lowCutCorner(), 301.0);
     render(*e, rest, samples(0.3));
-    EXPECT_EQ(e->lowCutWeight.current, 1.0);
-    EXPECT_EQ(e->loopLowCutNow, 600.0);
+    EXPECT_EQ(loop.lowCutWeight(), 1.0);
+    EXPECT_EQ(loop.lowCutCorner(), 600.0);
 }
 
 TEST(EchoPath, AgeChangeCrossfadesTheChainsOver300Ms)
@@ -383,16 +390,16 @@ TEST(EchoPath, AgeChangeCrossfadesTheChainsOver300Ms)
     EchoSetup s;
     s.age = 0;
     auto e = echoEngine(s);
-    e->age = 2;
-    e->filtersDirty = true;
+    e->settings.age = 2;
+    const te1::PlaybackColour& colour = e->engine.colour();
     render(*e, {}, samples(0.15));
-    EXPECT_NEAR(e->ageWeight[0], 0.5, 1e-9);
-    EXPECT_NEAR(e->ageWeight[2], 0.5, 1e-9);
-    EXPECT_EQ(e->ageWeight[1], 0.0);
+    EXPECT_NEAR(colour.ageWeight(0), 0.5, 1e-9);
+    EXPECT_NEAR(colour.ageWeight(2), 0.5, 1e-9);
+    EXPECT_EQ(colour.ageWeight(1), 0.0);
     render(*e, {}, samples(0.15));
-    EXPECT_EQ(e->ageWeight[0], 0.0);
-    EXPECT_EQ(e->ageWeight[2], 1.0);
-    EXPECT_EQ(e->ageRampCount, 0);
+    EXPECT_EQ(colour.ageWeight(0), 0.0);
+    EXPECT_EQ(colour.ageWeight(2), 1.0);
+    EXPECT_FALSE(colour.crossfading());
 }
 
 TEST(EchoPath, TheDryPathShelvesTheLowestBass)
@@ -413,18 +420,17 @@ TEST(EchoPath, AReverbSwitchedOffAndOnAgainStartsFromAnEmptyTank)
 {
     EchoSetup s;
     s.mode = 4;
-    auto e = echoEngine(s);
     // Echo level 0: only the reverb reaches the output (the tape's hum would otherwise play through head 1).
-    e->smoothedParam[RidoZeze::kEchoGain] = {0.0, 0.0};
+    s.echo = 0.0;
+    auto e = echoEngine(s);
     render(*e, sine(300.0, 0.3, 0.5), samples(0.5));
-    e->mode = 0;
+    ASSERT_FALSE(e->engine.reverb().silent());
+    e->settings.mode = 0;
     render(*e, {}, samples(0.31));
-    for (int i = 0; i < 3; ++i)
-        for (float v : e->spring.lineOut[i])
-            ASSERT_EQ(v, 0.0f);
+    EXPECT_TRUE(e->engine.reverb().silent());
     // Back on without input: only the tank's 1e-20 offset could sound, where a kept tank would still
     // ring at about -6 dB of its level 0.3 s ago.
-    e->mode = 4;
+    e->settings.mode = 4;
     const std::vector<double> y = render(*e, {}, samples(0.3));
     EXPECT_LT(peakOf(y, 0, y.size()), 1e-15);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Laws.h"
 #include "engine/RidoZeze.h"
 
 #include <algorithm>
@@ -7,7 +8,30 @@
 #include <memory>
 #include <vector>
 
-// Engine set-ups for the echo path tests, written into the fields the processor's push would write.
+// The engine and the settings it is handed before each block, as the processor hands them.
+struct Echo
+{
+    te1::RidoZeze engine;
+    te1::EngineSettings settings;
+};
+
+// The dial position at which a law gives `gain` (the laws rise monotonically from silence).
+inline double dialFor(const double (&law)[11], double gain)
+{
+    for (int d = 0; d <= 10; ++d)
+        if (te1::dialLaw(law, d) == gain)
+            return d;
+    double lo = 0.0;
+    double hi = 10.0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        (te1::dialLaw(law, mid) < gain ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// Engine set-ups for the echo path tests; gains are linear, balances and amounts 0..1.
 struct EchoSetup
 {
     double fs = 48000.0;
@@ -17,16 +41,17 @@ struct EchoSetup
     double rate = 5.0; // knob 0..10
     int age = 0;
     double feedback = 0.0; // linear loop gain
-    double echoIn = 1.0;
+    bool echoIn = true;
+    double echo = 1.0;   // linear echo level
     double reverb = 1.0; // linear reverb level
     double mix = 1.0;
-    double wetOnly = 0.0;
+    bool wetOnly = false;
     double echoPan = 0.5;
     double reverbPan = 0.5;
     double duck = 0.0;
-    double wowDepth = 0.0; // steady tape unless a test wants the wobble
-    double lowCutHz = 0.0; // 0: off
-    double highCutHz = 0.0;
+    double wowDepth = 0.0;  // steady tape unless a test wants the wobble
+    double lowCutHz = 20.0; // 20: off
+    double highCutHz = 20000.0;
     // Start with the tape already at its target speed instead of gliding up from the slowest speed.
     bool settled = true;
     // Keep the splice's level dip and timing bump out of the first seconds (at rate 5 the heads meet the
@@ -34,59 +59,65 @@ struct EchoSetup
     bool spliceAway = true;
 };
 
-inline std::unique_ptr<te1::RidoZeze> echoEngine(const EchoSetup& s)
+inline te1::EngineSettings settingsFor(const EchoSetup& s)
 {
-    using E = te1::RidoZeze;
-    auto e = std::make_unique<E>();
-    e->rateKnob = s.rate / 10.0;
-    e->mode = s.mode;
-    e->age = s.age;
-    e->smoothedParam[E::kFeedbackGain].target = s.feedback;
-    e->smoothedParam[E::kEchoIn].target = s.echoIn;
-    e->smoothedParam[E::kReverbGain].target = s.reverb;
-    e->smoothedParam[E::kWetOnly].target = s.wetOnly;
-    e->smoothedParam[E::kEchoPan].target = s.echoPan;
-    e->smoothedParam[E::kReverbPan].target = s.reverbPan;
-    e->mix.target = s.mix;
-    e->duckAmount.target = s.duck;
-    e->wowDepthControl.target = s.wowDepth;
-    if (s.lowCutHz > 0.0)
-    {
-        e->lowCutHz = s.lowCutHz;
-        e->lowCutWeight.target = 1.0;
-    }
-    if (s.highCutHz > 0.0)
-    {
-        e->highCutHz = s.highCutHz;
-        e->highCutWeight.target = 1.0;
-    }
-    e->prepare(s.fs, s.ins, s.outs);
+    te1::EngineSettings t;
+    t.rate = s.rate;
+    t.mode = s.mode;
+    t.age = s.age;
+    t.feedback = dialFor(te1::feedbackLawDb, s.feedback);
+    t.echoIn = s.echoIn;
+    t.echo = dialFor(te1::echoLawDb, s.echo);
+    t.reverb = dialFor(te1::reverbLawDb, s.reverb);
+    t.wetOnly = s.wetOnly;
+    t.echoPan = (s.echoPan - 0.5) * 200.0;
+    t.reverbPan = (s.reverbPan - 0.5) * 200.0;
+    t.mix = 100.0 * s.mix;
+    t.duck = 100.0 * s.duck;
+    t.wowDepth = 100.0 * s.wowDepth;
+    t.lowCut = s.lowCutHz;
+    t.highCut = s.highCutHz;
+    return t;
+}
+
+inline std::unique_ptr<Echo> echoEngine(const EchoSetup& s)
+{
+    auto e = std::make_unique<Echo>();
+    e->settings = settingsFor(s);
+    e->engine.set(e->settings);
+    e->engine.prepare(s.fs, s.ins, s.outs);
     if (s.settled)
-    {
-        e->speedBlendA = e->speedFactor;
-        e->speedBlendB = e->speedFactor;
-        e->speedNow = e->speedFactor;
-    }
+        e->engine.transport().settle();
     if (s.spliceAway)
-        e->splicePosition = 10.0;
+        e->engine.transport().spliceOf().moveTo(10.0);
     return e;
 }
 
-// Runs frames samples the way the processor does: block preparation every 512 samples, then each sample.
-// in holds numInputs interleaved channels (missing frames are silence); the result numOutputs channels.
-inline std::vector<double> render(te1::RidoZeze& e, const std::vector<double>& in, std::size_t frames)
+// Runs frames samples the way the processor does: the settings, then a block of up to 512 samples.
+// in holds the inputs' interleaved channels (missing frames are silence); the result the outputs'.
+inline std::vector<double> render(Echo& e, const std::vector<double>& in, std::size_t frames)
 {
-    const std::size_t ins = static_cast<std::size_t>(e.numInputs);
-    const std::size_t outs = static_cast<std::size_t>(e.numOutputs);
+    const std::size_t ins = static_cast<std::size_t>(e.engine.inputs());
+    const std::size_t outs = static_cast<std::size_t>(e.engine.outputs());
     std::vector<double> out(frames * outs);
-    double x[2] = {0.0, 0.0};
-    for (std::size_t n = 0; n < frames; ++n)
+    std::vector<double> x[2] = {std::vector<double>(512), std::vector<double>(512)};
+    std::vector<double> y[2] = {std::vector<double>(512), std::vector<double>(512)};
+    for (std::size_t at = 0; at < frames; at += 512)
     {
-        if (n % 512 == 0)
-            e.prepareBlock();
-        for (std::size_t c = 0; c < ins; ++c)
-            x[c] = n * ins + c < in.size() ? in[n * ins + c] : 0.0;
-        e.processSample(x, &out[n * outs]);
+        const std::size_t n = std::min<std::size_t>(512, frames - at);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t c = 0; c < ins; ++c)
+            {
+                const std::size_t k = (at + i) * ins + c;
+                x[c][i] = k < in.size() ? in[k] : 0.0;
+            }
+        const double* inputs[2] = {x[0].data(), x[1].data()};
+        double* outputs[2] = {y[0].data(), y[1].data()};
+        e.engine.set(e.settings);
+        e.engine.process(inputs, outputs, static_cast<int>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t c = 0; c < outs; ++c)
+                out[(at + i) * outs + c] = y[c][i];
     }
     return out;
 }

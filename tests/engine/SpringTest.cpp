@@ -30,10 +30,9 @@ std::vector<double> burstThenSilence(double fs)
     return v;
 }
 
-void prepareWith(Spring& s, double fs, int stages, int matchFlag = 1)
+void prepareWith(Spring& s, double fs, int stages)
 {
-    s.stages = stages;
-    s.prepare(fs, matchFlag);
+    s.prepare(fs, true, stages);
 }
 
 } // namespace
@@ -57,10 +56,9 @@ TEST(SpringTank, TakesTheChainDelayAt900HzOutOfEachLine)
         prepareWith(s, c.fs, c.stages);
         for (int i = 0; i < 3; ++i)
         {
-            EXPECT_EQ(s.lineLength[i], c.lengths[i])
+            EXPECT_EQ(s.lineLengthOf(i), c.lengths[i])
                 << "fs " << c.fs << " stages " << c.stages << " spring " << i;
-            EXPECT_EQ(s.lineOut[i].size(), static_cast<std::size_t>(c.lengths[i]));
-            EXPECT_EQ(s.lineBack[i].size(), static_cast<std::size_t>(c.lengths[i]));
+            EXPECT_EQ(s.lineSamples(i), 2 * static_cast<std::size_t>(c.lengths[i]));
         }
     }
 }
@@ -69,13 +67,13 @@ TEST(SpringTank, ClampsTheNumberOfSectionsAndKeepsLinesAtLeastOneSample)
 {
     Spring many;
     prepareWith(many, 48000.0, 500);
-    EXPECT_EQ(many.numStages, Spring::MAXN);
+    EXPECT_EQ(many.sections(), Spring::MAXN);
 
     // At a very low rate 51 sections delay more than a whole travel time.
     Spring tiny;
     prepareWith(tiny, 1000.0, 51);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(tiny.lineLength[i], 1);
+        EXPECT_EQ(tiny.lineLengthOf(i), 1);
     for (int n = 0; n < 100; ++n)
         EXPECT_TRUE(std::isfinite(tiny.process(n == 0 ? 1.0 : 0.0)));
 }
@@ -94,14 +92,14 @@ TEST(SpringTank, ScalesEachRoundTripByItsReflectionAndDecaySquared)
         {
             Spring s;
             prepareWith(s, 48000.0, stages);
-            s.lineOut[spring][0] = 1.0f;
-            const int len = s.lineLength[spring];
+            s.pluck(spring);
+            const int len = s.lineLengthOf(spring);
             const int trips = 250; // enough that the rest of the train is below 1e-10
             std::vector<double> y(static_cast<std::size_t>(2 * len * trips));
             for (double& v : y)
                 v = s.process(0.0);
 
-            const double perTrip = s.reflect[spring] * s.decay[spring] * s.decay[spring];
+            const double perTrip = s.reflectionOf(spring) * s.decayOf(spring) * s.decayOf(spring);
             if (stages == 0)
             {
                 auto area = [&](int trip)
@@ -112,7 +110,7 @@ TEST(SpringTank, ScalesEachRoundTripByItsReflectionAndDecaySquared)
                         sum += y[static_cast<std::size_t>(n)];
                     return sum;
                 };
-                EXPECT_NEAR(area(0), s.decay[spring], 1e-5);
+                EXPECT_NEAR(area(0), s.decayOf(spring), 1e-5);
                 for (int trip = 1; trip < 4; ++trip)
                     EXPECT_NEAR(area(trip) / area(trip - 1), perTrip, 1e-5)
                         << "spring " << spring << " trip " << trip;
@@ -120,7 +118,7 @@ TEST(SpringTank, ScalesEachRoundTripByItsReflectionAndDecaySquared)
             double total = 0.0;
             for (double v : y)
                 total += v;
-            EXPECT_NEAR(total / (s.decay[spring] / (1.0 - perTrip)), 1.0, 1e-5)
+            EXPECT_NEAR(total / (s.decayOf(spring) / (1.0 - perTrip)), 1.0, 1e-5)
                 << "stages " << stages << " spring " << spring;
         }
     }
@@ -187,21 +185,21 @@ TEST(SpringTank, MatchesItsDriveAndDampingOnlyWhereMatchingIsInForce)
     for (const Case& c : cases)
     {
         Spring s;
-        s.prepare(c.fs, c.matchFlag);
+        s.prepare(c.fs, c.matchFlag != 0);
         Spring direct;
-        direct.prepare(c.fs, 0);
-        EXPECT_EQ(s.matchActive, c.matched) << c.fs;
+        direct.prepare(c.fs, false);
+        EXPECT_EQ(s.matching(), c.matched) << c.fs;
         // A match shows as a non-zero second FIR tap and as sections that differ from the direct design.
-        EXPECT_EQ(s.dampFir[1] != 0.0, c.matched) << c.fs;
-        EXPECT_EQ(s.lp1Fir[1] != 0.0, c.matched) << c.fs;
-        EXPECT_EQ(s.lp2Fir[1] != 0.0, c.matched) << c.fs;
-        EXPECT_EQ(s.lp4a.a1 != direct.lp4a.a1, c.matched) << c.fs;
-        EXPECT_EQ(s.lp4b.a1 != direct.lp4b.a1, c.matched) << c.fs;
+        EXPECT_EQ(s.designed().dampFir[1] != 0.0, c.matched) << c.fs;
+        EXPECT_EQ(s.designed().lp1Fir[1] != 0.0, c.matched) << c.fs;
+        EXPECT_EQ(s.designed().lp2Fir[1] != 0.0, c.matched) << c.fs;
+        EXPECT_EQ(s.lowpassSection(0).a1 != direct.lowpassSection(0).a1, c.matched) << c.fs;
+        EXPECT_EQ(s.lowpassSection(1).a1 != direct.lowpassSection(1).a1, c.matched) << c.fs;
         if (!c.matched)
         {
-            EXPECT_EQ(s.dampFir[0], 1.0);
-            EXPECT_EQ(s.lp1Fir[0], 1.0);
-            EXPECT_EQ(s.lp2Fir[0], 1.0);
+            EXPECT_EQ(s.designed().dampFir[0], 1.0);
+            EXPECT_EQ(s.designed().lp1Fir[0], 1.0);
+            EXPECT_EQ(s.designed().lp2Fir[0], 1.0);
         }
     }
 }

@@ -1,10 +1,11 @@
 #include "EchoRender.h"
+#include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using te1::RidoZeze;
+using te1::PlaybackColour;
 
 namespace
 {
@@ -17,6 +18,7 @@ std::vector<double> sine(double hz, double amplitude, std::size_t n, double fs =
         v[i] = amplitude * std::sin(kTwoPi * hz * static_cast<double>(i) / fs);
     return v;
 }
+
 } // namespace
 
 TEST(TapeMotion, SpeedCoversARateJumpInTheMachinesTimes)
@@ -37,16 +39,17 @@ TEST(TapeMotion, SpeedCoversARateJumpInTheMachinesTimes)
         s.rate = c.from;
         auto e = echoEngine(s);
         render(*e, {}, 512); // the first block snaps the speed stages to the starting speed
-        const double start = e->speedNow;
-        e->rateKnob = c.to / 10.0;
-        e->updateTransport();
-        const double end = e->speedFactor;
+        te1::TapeTransport& tape = e->engine.transport();
+        const double start = tape.speed();
+        e->settings.rate = c.to;
+        const double end = te1::placeHeads(c.to, 4.0, false, 120.0).speedFactor;
         double halfAt = -1.0;
         double mostAt = -1.0;
         for (int block = 0; block < 300 && mostAt < 0.0; ++block)
         {
             render(*e, {}, 512);
-            const double done = (e->speedNow - start) / (end - start);
+            EXPECT_EQ(tape.targetSpeed(), end);
+            const double done = (tape.speed() - start) / (end - start);
             const double t = (block + 1) * 512 / s.fs;
             if (halfAt < 0.0 && done >= 0.5)
                 halfAt = t;
@@ -67,33 +70,23 @@ TEST(TapeMotion, OscillatorsStayOnTheirPhasesWhileTheSpeedGlides)
     s.wowDepth = 1.0;
     s.age = 2;
     auto e = echoEngine(s);
-    e->rateKnob = 1.0;
-    e->updateTransport();
+    e->settings.rate = 10.0;
+    const te1::TapeTransport& tape = e->engine.transport();
+    const te1::RecordInput& input = e->engine.recordInput();
     for (int block = 0; block < 400; ++block)
     {
-        e->prepareBlock();
-        double x = 0.0;
-        double y = 0.0;
-        for (int n = 0; n < 512; ++n)
+        // Each block ends with its partials turned on to the clock of the next sample.
+        render(*e, {}, 512);
+        for (int k = 0; k < 6 && block % 50 == 49; ++k)
         {
-            // The wow partials are read at the clock before the advance, after which they turn on.
-            if (block % 50 == 49 && n == 511)
-            {
-                for (int k = 0; k < 6; ++k)
-                {
-                    ASSERT_NEAR(e->wowOsc[k][1],
-                                std::sin(kTwoPi * RidoZeze::wowHz[k] * e->clock + RidoZeze::wowPhase[k]),
-                                1e-12)
-                        << "partial " << k << " block " << block;
-                }
-            }
-            e->processSample(&x, &y);
+            ASSERT_NEAR(tape.wowSine(k), std::sin(tape.wowAngle(k)), 1e-12)
+                << "partial " << k << " block " << block;
         }
-        ASSERT_NEAR(e->capstanOsc[1], std::sin(e->capstanPhase), 1e-12) << block;
-        ASSERT_NEAR(e->capstanOsc[0], std::cos(e->capstanPhase), 1e-12) << block;
-        ASSERT_NEAR(e->humOsc[1], std::sin(e->humPhase), 1e-12) << block;
+        ASSERT_NEAR(tape.capstanSine(), std::sin(tape.capstanAngle()), 1e-12) << block;
+        ASSERT_NEAR(tape.capstanCosine(), std::cos(tape.capstanAngle()), 1e-12) << block;
+        ASSERT_NEAR(input.humSine(), std::sin(input.humAngle()), 1e-12) << block;
     }
-    EXPECT_GT(e->speedNow, 2.0) << "the glide was under way";
+    EXPECT_GT(tape.speed(), 2.0) << "the glide was under way";
 }
 
 TEST(TapeMotion, TheSpliceDipsEachHeadOnceItPassesAndThenLetsGo)
@@ -107,13 +100,14 @@ TEST(TapeMotion, TheSpliceDipsEachHeadOnceItPassesAndThenLetsGo)
     auto e = echoEngine(s);
     const std::vector<double> tone = sine(1000.0, 0.005, 48000 * 3);
     render(*e, tone, 24000);
-    e->splicePosition = e->tapePosition;
-    const double moved = e->clock;
+    const te1::TapeTransport& tape = e->engine.transport();
+    e->settings.splice = true;
+    const double moved = tape.time();
     const std::vector<double> rest(tone.begin() + 24000, tone.end());
     const std::vector<double> y = render(*e, rest, rest.size());
 
-    const double speed = e->speedNow;
-    const double reach = RidoZeze::baseDelay / speed; // seconds until head 1 reads the splice
+    const double speed = tape.speed();
+    const double reach = te1::baseDelay / speed; // seconds until head 1 reads the splice
     auto levelAt = [&](double seconds)
     {
         const std::size_t from = static_cast<std::size_t>(seconds * s.fs);
@@ -132,16 +126,17 @@ TEST(TapeMotion, TheSpliceDipsEachHeadOnceItPassesAndThenLetsGo)
         }
     }
     EXPECT_NEAR(deepest, -4.77, 0.15);
-    EXPECT_NEAR((deepestAt - reach) * speed, RidoZeze::spliceNotchCentre[1], 0.005);
+    EXPECT_NEAR((deepestAt - reach) * speed, te1::Splice::notchCentre[1], 0.005);
     EXPECT_NEAR(20.0 * std::log10(levelAt(reach + 1.5 / speed) / full), 0.0, 0.05);
     // The move itself starts no timing bump; the head's crossing of the bump point does.
-    EXPECT_NEAR(e->spliceHitTime[0] - moved, reach + RidoZeze::spliceBumpAt / speed, 1e-3);
+    EXPECT_NEAR(e->engine.transport().spliceOf().bumpStart(0) - moved, reach + te1::Splice::bumpAt / speed,
+                1e-3);
 }
 
 TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)
 {
-    auto e = echoEngine(EchoSetup{});
-    EXPECT_NEAR(e->saturationLimit, 0.65561, 5e-6);
+    const PlaybackColour c = playbackAt(48000.0, 0, te1::speedLaw[5]);
+    EXPECT_NEAR(c.saturationLimit(), 0.65561, 5e-6);
     struct Point
     {
         double in;
@@ -153,34 +148,35 @@ TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)
     for (const Point& p : points)
     {
         const double tol = p.out > 0.2 ? 5e-6 : 5e-4;
-        EXPECT_NEAR(e->saturate(p.in), p.out, tol) << p.in;
-        EXPECT_EQ(e->saturate(-p.in), -e->saturate(p.in)) << p.in;
+        EXPECT_NEAR(c.saturate(p.in), p.out, tol) << p.in;
+        EXPECT_EQ(c.saturate(-p.in), -c.saturate(p.in)) << p.in;
     }
     // A NaN (which the input guard keeps out) passes through instead of indexing outside the table.
-    EXPECT_TRUE(std::isnan(e->saturate(std::nan(""))));
+    EXPECT_TRUE(std::isnan(c.saturate(std::nan(""))));
     double last = 0.0;
     for (double x = 0.0; x < 2.0; x += 1e-3)
     {
-        ASSERT_GE(e->saturate(x), last) << x;
-        last = e->saturate(x);
+        ASSERT_GE(c.saturate(x), last) << x;
+        last = c.saturate(x);
     }
 }
 
 TEST(PlaybackColouring, SaturationStaysOnThePowerFormOfItsSoftLimit)
 {
     // The soft limit runs from a table; 1e-13 is far below anything the tape's floats can hold.
-    auto e = echoEngine(EchoSetup{});
-    const double limit = e->saturationLimit;
+    const PlaybackColour c = playbackAt(48000.0, 0, te1::speedLaw[5]);
+    const double limit = c.saturationLimit();
     double worst = 0.0;
     for (double x = -1.0; x <= 1.0; x += 1.0 / 65536.0)
     {
         const double a = std::min(std::fabs(x), limit);
         const double xc = std::clamp(x, -limit, limit);
-        const double v = xc * (1.0 - RidoZeze::saturationA * a / (1.0 + RidoZeze::saturationB * a));
-        const double straight =
-            v / std::pow(1.0 + std::pow(std::fabs(v) / RidoZeze::saturationKnee, RidoZeze::saturationPower),
-                         1.0 / RidoZeze::saturationPower);
-        worst = std::max(worst, std::fabs(e->saturate(x) - straight));
+        const double v =
+            xc * (1.0 - PlaybackColour::saturationA * a / (1.0 + PlaybackColour::saturationB * a));
+        const double straight = v / std::pow(1.0 + std::pow(std::fabs(v) / PlaybackColour::saturationKnee,
+                                                            PlaybackColour::saturationPower),
+                                             1.0 / PlaybackColour::saturationPower);
+        worst = std::max(worst, std::fabs(c.saturate(x) - straight));
     }
     EXPECT_LT(worst, 1e-13);
 }
@@ -191,16 +187,12 @@ TEST(PlaybackColouring, AOneKilohertzToneKeepsItsLevelAtTheMiddleSpeed)
     // nothing. 0.1 dB: the saturation bends a 0.002 tone by about 0.01 dB.
     for (double fs : {48000.0, 44100.0, 96000.0})
     {
-        EchoSetup s;
-        s.fs = fs;
-        auto e = echoEngine(s);
-        e->speedNow = RidoZeze::speedLaw[5];
-        e->setLoopLowpass();
+        PlaybackColour c = playbackAt(fs, 0, te1::speedLaw[5]);
         const std::vector<double> tone = sine(1000.0, 0.002, static_cast<std::size_t>(fs / 2), fs);
         double peak = 0.0;
         for (std::size_t n = 0; n < tone.size(); ++n)
         {
-            const double p = e->colourPlayback(tone[n]);
+            const double p = c.process(tone[n]);
             if (n > tone.size() / 2)
                 peak = std::max(peak, std::fabs(p));
         }

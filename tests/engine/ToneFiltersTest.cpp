@@ -18,14 +18,18 @@ const double kProbeHz[] = {20.0, 100.0, 249.1, 1000.0, 5000.0, 12000.0};
 
 FirstOrder shelfOf(const RidoZeze& e)
 {
-    return {e.trebleShelf.b0, e.trebleShelf.b1, 0.0, e.trebleShelf.a1};
+    const te1::rm::Coef c = e.tone().trebleSection();
+    return {c.b0, c.b1, 0.0, c.a1};
 }
 
+// bass and treble as dial positions over ten.
 std::unique_ptr<RidoZeze> engineWithTone(double fs, double bass, double treble)
 {
     auto e = std::make_unique<RidoZeze>();
-    e->bass = bass;
-    e->treble.target = treble;
+    te1::EngineSettings s;
+    s.bass = 10.0 * bass;
+    s.treble = 10.0 * treble;
+    e->set(s);
     e->prepare(fs, 1, 1);
     return e;
 }
@@ -43,11 +47,11 @@ TEST(ToneFilters, BassAndTrebleAreExactlyFlatAtTheMiddle)
         SCOPED_TRACE(fs);
         auto e = engineWithTone(fs, 0.5, 0.5);
         // Numerator equal to denominator, so flat to the last bit.
-        EXPECT_EQ(e->tone.b0, 1.0);
-        EXPECT_EQ(e->tone.b1, e->tone.a1);
-        EXPECT_EQ(e->tone.b2, e->tone.a2);
-        EXPECT_EQ(e->trebleShelf.b0, 1.0);
-        EXPECT_EQ(e->trebleShelf.b1, e->trebleShelf.a1);
+        EXPECT_EQ(e->tone().bassSection().b0, 1.0);
+        EXPECT_EQ(e->tone().bassSection().b1, e->tone().bassSection().a1);
+        EXPECT_EQ(e->tone().bassSection().b2, e->tone().bassSection().a2);
+        EXPECT_EQ(shelfOf(*e).b0, 1.0);
+        EXPECT_EQ(shelfOf(*e).b1, shelfOf(*e).a1);
     }
 }
 
@@ -58,12 +62,15 @@ TEST(ToneFilters, BassEndsAreMirrorImages)
         SCOPED_TRACE(fs);
         auto boost = engineWithTone(fs, 1.0, 0.5);
         auto cut = engineWithTone(fs, 0.0, 0.5);
-        EXPECT_NEAR(gainDb(boost->tone, 0.0, fs), 19.06, 1e-9);
-        EXPECT_NEAR(gainDb(cut->tone, 0.0, fs), -19.06, 1e-9);
+        EXPECT_NEAR(gainDb(boost->tone().bassSection(), 0.0, fs), 19.06, 1e-9);
+        EXPECT_NEAR(gainDb(cut->tone().bassSection(), 0.0, fs), -19.06, 1e-9);
         for (double f : kProbeHz)
-            EXPECT_NEAR(std::abs(response(boost->tone, f, fs) * response(cut->tone, f, fs)), 1.0, 1e-9) << f;
+            EXPECT_NEAR(std::abs(response(boost->tone().bassSection(), f, fs) *
+                                 response(cut->tone().bassSection(), f, fs)),
+                        1.0, 1e-9)
+                << f;
         // A shelf, not a tilt: well above its corner it is flat again (within 0.05 dB at 5 kHz).
-        EXPECT_NEAR(gainDb(boost->tone, 5000.0, fs), 0.0, 0.05);
+        EXPECT_NEAR(gainDb(boost->tone().bassSection(), 5000.0, fs), 0.0, 0.05);
     }
 }
 
@@ -102,7 +109,7 @@ TEST(ToneFilters, TrebleEndsBoostAndCutBetweenTheirCorners)
 TEST(ToneFilters, MatchedTrebleShelfHitsItsPrototypeAtTheMatchPoints)
 {
     auto e = engineWithTone(44100.0, 0.5, 1.0);
-    ASSERT_TRUE(e->matchActive);
+    ASSERT_TRUE(e->matching());
     const double g = std::pow(10.0, 17.97 / 20.0);
     const double pz = std::exp(-2.0 * testing_response::kPi * 1054.1 / 48000.0);
     const double pp = std::exp(-2.0 * testing_response::kPi * g * 1054.1 / 48000.0);
@@ -117,31 +124,32 @@ TEST(ToneFilters, AgeChainZeroPassesTheSignalUnchangedAtEveryRate)
     for (double fs : kRates)
     {
         auto e = preparedEngine(fs);
-        const RidoZeze::AgeChain& c = e->ageChain[0];
-        EXPECT_EQ(c.pre0, 1.0) << fs;
-        EXPECT_EQ(c.pre1, 0.0);
-        EXPECT_EQ(c.onePoleCoef, 1.0);
-        EXPECT_EQ(c.twoPole.b0, 1.0);
-        EXPECT_EQ(c.twoPole.b1, 0.0);
-        EXPECT_EQ(c.twoPole.b2, 0.0);
-        EXPECT_EQ(c.twoPole.a1, 0.0);
-        EXPECT_EQ(c.twoPole.a2, 0.0);
+        const te1::PlaybackColour& c = e->colour();
+        EXPECT_EQ(c.agePre(0)[0], 1.0) << fs;
+        EXPECT_EQ(c.agePre(0)[1], 0.0);
+        EXPECT_EQ(c.ageOnePole(0), 1.0);
+        EXPECT_EQ(c.ageTwoPole(0).b0, 1.0);
+        EXPECT_EQ(c.ageTwoPole(0).b1, 0.0);
+        EXPECT_EQ(c.ageTwoPole(0).b2, 0.0);
+        EXPECT_EQ(c.ageTwoPole(0).a1, 0.0);
+        EXPECT_EQ(c.ageTwoPole(0).a2, 0.0);
     }
 }
 
 TEST(ToneFilters, MatchedAgeChainsFollowTheir48kHzReferences)
 {
     auto e = preparedEngine(44100.0);
-    ASSERT_TRUE(e->matchActive);
+    ASSERT_TRUE(e->matching());
     const double onePoleHz[] = {5625.0, 3868.0};
     const double twoPoleHz[] = {9267.0, 7798.0};
     const double twoPoleQ[] = {0.902, 0.961};
     for (int k = 1; k <= 2; ++k)
     {
         SCOPED_TRACE(k);
-        const RidoZeze::AgeChain& c = e->ageChain[k];
+        const te1::PlaybackColour& chains = e->colour();
+        const double g = chains.ageOnePole(k);
         // As it runs: o += g (pre0 x + pre1 x[n-1] - o).
-        const FirstOrder onePole{c.onePoleCoef * c.pre0, c.onePoleCoef * c.pre1, 0.0, c.onePoleCoef - 1.0};
+        const FirstOrder onePole{g * chains.agePre(k)[0], g * chains.agePre(k)[1], 0.0, g - 1.0};
         const double p = std::exp(-2.0 * testing_response::kPi * onePoleHz[k - 1] / 48000.0);
         const FirstOrder onePoleReference{1.0 - p, 0.0, 0.0, -p};
         for (double f : {0.0, 6000.0, 14000.0})
@@ -149,7 +157,8 @@ TEST(ToneFilters, MatchedAgeChainsFollowTheir48kHzReferences)
         const te1::rm::Coef twoPoleReference =
             te1::rm::poleMappedLowpass(twoPoleHz[k - 1], twoPoleQ[k - 1], 48000.0);
         for (double f : {0.0, 3000.0, 7000.0, 11000.0, 15000.0})
-            EXPECT_NEAR(gainDb(c.twoPole, f, 44100.0), gainDb(twoPoleReference, f, 48000.0), 1e-8) << f;
+            EXPECT_NEAR(gainDb(chains.ageTwoPole(k), f, 44100.0), gainDb(twoPoleReference, f, 48000.0), 1e-8)
+                << f;
     }
 }
 
@@ -167,18 +176,16 @@ TEST(ToneFilters, PlaybackLowpassesFollowTheTapeSpeed)
     const Case cases[] = {{1.326, 3897.0, 5959.0},
                           {2.559, 3897.0 * std::pow(fast, 1.798), 5959.0 * std::pow(fast, 0.347)},
                           {1.0, 3897.0 * std::pow(slow, 1.798), 5959.0 * std::pow(slow, 0.347)}};
-    auto e = preparedEngine(48000.0);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.speed);
-        e->speedNow = c.speed;
-        e->setLoopLowpass();
-        EXPECT_EQ(e->designSpeed, c.speed);
-        EXPECT_NEAR(cornerOfPole(1.0 - e->playbackOnePoleCoef, 48000.0), c.onePoleHz, 1e-6);
+        const te1::PlaybackColour e = playbackAt(48000.0, 1, c.speed);
+        EXPECT_EQ(e.designedSpeed(), c.speed);
+        EXPECT_NEAR(cornerOfPole(1.0 - e.speedOnePole(), 48000.0), c.onePoleHz, 1e-6);
         // Pole-mapped: radius exp(-w / 2Q).
-        const double w = -2.0 * 0.841 * std::log(std::sqrt(e->playbackTwoPole.a2));
+        const double w = -2.0 * 0.841 * std::log(std::sqrt(e.speedTwoPole().a2));
         EXPECT_NEAR(w * 48000.0 / (2.0 * testing_response::kPi), c.twoPoleHz, 1e-6);
-        EXPECT_NEAR(gainDb(e->playbackTwoPole, 0.0, 48000.0), 0.0, 1e-9);
+        EXPECT_NEAR(gainDb(e.speedTwoPole(), 0.0, 48000.0), 0.0, 1e-9);
     }
     EXPECT_NEAR(cases[1].onePoleHz, 12700.0, 50.0); // "about 12.7 kHz and 7.5 kHz"
     EXPECT_NEAR(cases[1].twoPoleHz, 7500.0, 50.0);
@@ -196,32 +203,35 @@ TEST(ToneFilters, DriveRestoresTheLevelOfOneKilohertzAtTheBaseCorners)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.fs);
-        auto e = preparedEngine(c.fs);
-        e->speedNow = RidoZeze::speedLaw[5];
-        e->setLoopLowpass();
-        const FirstOrder pre{e->playbackPre[0], e->playbackPre[1], 0.0, 0.0};
-        const FirstOrder onePole{e->playbackOnePoleCoef, 0.0, 0.0, e->playbackOnePoleCoef - 1.0};
-        const double chainDb = gainDb(e->playbackHighpass, 1000.0, c.fs) + gainDb(pre, 1000.0, c.fs) +
-                               gainDb(onePole, 1000.0, c.fs) + gainDb(e->playbackTwoPole, 1000.0, c.fs);
-        EXPECT_NEAR(chainDb + 20.0 * std::log10(e->drive), 0.0, c.toleranceDb);
+        const te1::PlaybackColour e = playbackAt(c.fs, 1, te1::speedLaw[5]);
+        const FirstOrder pre{e.speedOnePolePre()[0], e.speedOnePolePre()[1], 0.0, 0.0};
+        const FirstOrder onePole{e.speedOnePole(), 0.0, 0.0, e.speedOnePole() - 1.0};
+        const double chainDb = gainDb(e.highpass(), 1000.0, c.fs) + gainDb(pre, 1000.0, c.fs) +
+                               gainDb(onePole, 1000.0, c.fs) + gainDb(e.speedTwoPole(), 1000.0, c.fs);
+        EXPECT_NEAR(chainDb + 20.0 * std::log10(e.driveGain()), 0.0, c.toleranceDb);
     }
 }
 
 TEST(ToneFilters, AgeChangeStartsAOnceOnlyCrossfade)
 {
-    auto e = preparedEngine(48000.0);
-    ASSERT_EQ(e->age, 1);
-    e->age = 2;
-    e->filtersDirty = true;
-    e->updateFilters();
-    EXPECT_FALSE(e->filtersDirty);
-    EXPECT_EQ(e->ageInEffect, 2);
-    EXPECT_EQ(e->ageRampCount, e->gainRampLength);
-    EXPECT_DOUBLE_EQ(e->ageIncrement[0], 0.0);
-    EXPECT_DOUBLE_EQ(e->ageIncrement[1], -1.0 / e->gainRampLength);
-    EXPECT_DOUBLE_EQ(e->ageIncrement[2], 1.0 / e->gainRampLength);
+    te1::PlaybackColour c = playbackAt(48000.0, 1, te1::speedLaw[5]);
+    const int length = te1::gainRampLength(48000.0);
+    EXPECT_FALSE(c.crossfading());
+    c.design(2, te1::speedLaw[5]);
+    ASSERT_TRUE(c.crossfading());
+    c.stepAgeRamp();
+    EXPECT_DOUBLE_EQ(c.ageWeight(0), 0.0);
+    EXPECT_DOUBLE_EQ(c.ageWeight(1), 1.0 - 1.0 / length);
+    EXPECT_DOUBLE_EQ(c.ageWeight(2), 1.0 / length);
     // A later redesign for another reason does not restart the crossfade.
-    e->ageRampCount = 5;
-    e->updateFilters();
-    EXPECT_EQ(e->ageRampCount, 5);
+    for (int n = 1; n < 100; ++n)
+        c.stepAgeRamp();
+    c.design(2, te1::speedLaw[5]);
+    c.stepAgeRamp();
+    EXPECT_NEAR(c.ageWeight(2), 101.0 / length, 1e-12);
+    for (int n = 101; n < length; ++n)
+        c.stepAgeRamp();
+    EXPECT_FALSE(c.crossfading());
+    EXPECT_EQ(c.ageWeight(1), 0.0);
+    EXPECT_EQ(c.ageWeight(2), 1.0);
 }

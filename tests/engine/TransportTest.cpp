@@ -1,24 +1,21 @@
-#include "engine/RidoZeze.h"
+#include "engine/HeadPlacement.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <memory>
 
-using te1::RidoZeze;
+using te1::HeadPlacement;
+using te1::placeHeads;
 
 namespace
 {
-// Several kilobytes of filter state: kept off the test's stack.
-std::unique_ptr<RidoZeze> makeEngine()
+void expectDelaysMs(const HeadPlacement& p, const double (&ms)[3], double tolerance)
 {
-    return std::make_unique<RidoZeze>();
-}
-
-void expectDelaysMs(const RidoZeze& e, const double (&ms)[3], double tolerance)
-{
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(1000.0 * e.headPos[k] / e.speedFactor, ms[k], tolerance) << "head " << k + 1;
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(1000.0 * p.headPos[k] / p.speedFactor, ms[k], tolerance) << "head " << k + 1;
+        EXPECT_NEAR(p.delay[k], p.headPos[k] / p.speedFactor, 1e-15) << "head " << k + 1;
+    }
 }
 } // namespace
 
@@ -33,18 +30,14 @@ TEST(Transport, FreeRunningMovesOnlyTheSpeed)
     // Interpolated between the speed law's points; a NaN or negative knob is rate 0, above 1 is rate 10.
     const Case cases[] = {{0.5, 1.326}, {0.0, 1.0}, {1.0, 2.559}, {0.25, 1.0685},
                           {-0.3, 1.0},  {nan, 1.0}, {1.7, 2.559}, {0.95, 2.3945}};
-    auto e = makeEngine();
     for (const Case& c : cases)
     {
-        e->rateKnob = c.rateKnob;
-        e->updateTransport();
-        EXPECT_NEAR(e->speedFactor, c.speed, 1e-12) << c.rateKnob;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_DOUBLE_EQ(e->headPos[k], RidoZeze::baseDelay * RidoZeze::headRatio[k]);
+        const HeadPlacement p = placeHeads(10.0 * c.rateKnob, 4.0, false, 120.0);
+        EXPECT_NEAR(p.speedFactor, c.speed, 1e-12) << c.rateKnob;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(p.headPos[k], te1::baseDelay * te1::headRatio[k]);
     }
-    e->rateKnob = 0.5;
-    e->updateTransport();
-    expectDelaysMs(*e, {132.66, 251.93, 364.69}, 0.005); // the figures carry two decimals
+    expectDelaysMs(placeHeads(5.0, 4.0, false, 120.0), {132.66, 251.93, 364.69}, 0.005); // two decimals
 }
 
 TEST(Transport, TempoSyncSetsTheSpeedFromHeadOneAndMovesTheOthers)
@@ -64,21 +57,17 @@ TEST(Transport, TempoSyncSetsTheSpeedFromHeadOneAndMovesTheOthers)
         {120.0, 1.0, 2.559, {0.17591, 0.334053, 0.483577}, {68.742, 130.54, 188.97}},
         {100.0, 0.5, 1.56364, {0.17591, 0.35182, 0.58637}, {112.5, 225.0, 375.0}},
     };
-    auto e = makeEngine();
-    e->syncOn = true;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.bpm << " bpm, note " << c.noteKnob);
-        e->bpm = c.bpm;
-        e->noteKnob = c.noteKnob;
-        e->rateKnob = 0.9; // ignored in sync
-        e->updateTransport();
+        // The rate dial is ignored in sync.
+        const HeadPlacement p = placeHeads(9.0, 10.0 * c.noteKnob, true, c.bpm);
         // Tolerances follow the digits given for each figure.
-        EXPECT_NEAR(e->speedFactor, c.speed, 5e-6);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(e->headPos[k], c.headPos[k], 5e-6) << "head " << k + 1;
-        expectDelaysMs(*e, c.delaysMs, 0.005);
-        EXPECT_DOUBLE_EQ(e->headPos[0], RidoZeze::baseDelay);
+        EXPECT_NEAR(p.speedFactor, c.speed, 5e-6);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(p.headPos[k], c.headPos[k], 5e-6) << "head " << k + 1;
+        expectDelaysMs(p, c.delaysMs, 0.005);
+        EXPECT_DOUBLE_EQ(p.headPos[0], te1::baseDelay);
     }
 }
 
@@ -96,15 +85,23 @@ TEST(Transport, NoteKnobPicksItsRowRobustly)
     const Case cases[] = {{0.7, 75.0, 225.0},   {0.69999, 100.0, 300.0}, {0.6, 100.0, 300.0},
                           {0.3, 175.91, 450.0}, {-1.0, 175.91, 483.58},  {nan, 175.91, 483.58},
                           {2.0, 68.742, 188.97}};
-    auto e = makeEngine();
-    e->syncOn = true;
-    e->bpm = 100.0;
     for (const Case& c : cases)
     {
-        e->noteKnob = c.noteKnob;
-        e->updateTransport();
+        const HeadPlacement p = placeHeads(5.0, 10.0 * c.noteKnob, true, 100.0);
         // The range ends carry five significant digits.
-        EXPECT_NEAR(1000.0 * e->headPos[0] / e->speedFactor, c.head1Ms, 0.005) << c.noteKnob;
-        EXPECT_NEAR(1000.0 * e->headPos[2] / e->speedFactor, c.head3Ms, 0.005) << c.noteKnob;
+        EXPECT_NEAR(1000.0 * p.delay[0], c.head1Ms, 0.005) << c.noteKnob;
+        EXPECT_NEAR(1000.0 * p.delay[2], c.head3Ms, 0.005) << c.noteKnob;
     }
+}
+
+TEST(Transport, AnUnusableTempoReadsAs120Bpm)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double bpm : {0.0, 1.0, 10000.0, -5.0, nan})
+    {
+        EXPECT_EQ(te1::usableTempo(bpm), 120.0) << bpm;
+        EXPECT_EQ(placeHeads(5.0, 4.0, true, bpm).delay, placeHeads(5.0, 4.0, true, 120.0).delay) << bpm;
+    }
+    for (double bpm : {1.5, 90.0, 9999.0})
+        EXPECT_EQ(te1::usableTempo(bpm), bpm);
 }

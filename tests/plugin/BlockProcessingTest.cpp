@@ -218,7 +218,7 @@ TEST(BlockProcessing, HostTempoFallsBackTo120OutsideTheUsableRange)
         rig.prepare();
         rig.run(noise(2, 64), 64);
         EXPECT_EQ(rig.processor.hostTempo.load(), c.expected) << c.bpm.value_or(-1.0);
-        EXPECT_EQ(rig.processor.engine.bpm, (double)c.expected);
+        EXPECT_EQ(rig.processor.engine.tempo(), (double)c.expected);
     }
 }
 

@@ -57,7 +57,7 @@ TEST_F(PanelValues, HeadTimesAreTheEnginesAfterAPush)
             p.push(true);
             const auto shown = headTimes(p);
             for (size_t k = 0; k < 3; ++k)
-                EXPECT_NEAR(shown[k], p.engine.headPos[k] / p.engine.speedFactor, 1e-9)
+                EXPECT_NEAR(shown[k], p.engine.headDelay(static_cast<int>(k)), 1e-9)
                     << "sync " << sync << ", knob " << knob << ", head " << k;
         }
 }

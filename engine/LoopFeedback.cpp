@@ -1,0 +1,134 @@
+#include "LoopFeedback.h"
+#include "Laws.h"
+#include "Modes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace te1
+{
+
+double LoopFeedback::toneGainFor(int mode)
+{
+    return dbToGain(toneDb[kModeHeads[static_cast<std::size_t>(clampMode(mode))]]);
+}
+
+void LoopFeedback::prepare(double fs, const rm::Matcher& matcher, bool matching)
+{
+    sampleRate = fs;
+    paramSmoothCoef = smoothingCoef(kParamSmoothTime, fs);
+    cutGlideStep = 1.0 / (cutGlideTime * fs);
+    rampLength = gainRampLength(fs);
+
+    lowNow = lowCutHz;
+    highNow = highCutHz;
+    loopHighpass.setCoefficients(rm::rbjHighpass(std::min(lowCutHz, rm::kDirectLimit * fs), cutQ, fs));
+    loopLowpass.setCoefficients(rm::rbjLowpass(std::min(highCutHz, rm::kDirectLimit * fs), cutQ, fs));
+
+    feedbackTone.setCoefficients(rm::poleMappedLowpass(toneHz, toneQ, fs));
+    if (matching)
+        rm::lowpass48(matcher, feedbackTone, toneHz, toneQ);
+}
+
+void LoopFeedback::reset(int mode)
+{
+    loop = 0.0;
+    loopHighpass.clear();
+    loopLowpass.clear();
+    feedbackTone.clear();
+    feedbackGain.snap();
+    lowWeight.snap();
+    highWeight.snap();
+    toneGain.jump(toneGainFor(mode));
+    modeInEffect = mode;
+}
+
+void LoopFeedback::setLowCut(bool on, double hz)
+{
+    lowWeight.target = on ? 1.0 : 0.0;
+    if (on)
+        lowCutHz = hz;
+}
+
+void LoopFeedback::setHighCut(bool on, double hz)
+{
+    highWeight.target = on ? 1.0 : 0.0;
+    if (on)
+        highCutHz = hz;
+}
+
+void LoopFeedback::setMode(int mode)
+{
+    if (mode == modeInEffect)
+        return;
+    modeInEffect = mode;
+    const double target = toneGainFor(mode);
+    if (target != toneGain.target)
+        toneGain.start(target, rampLength);
+}
+
+void LoopFeedback::step()
+{
+    feedbackGain.follow(paramSmoothCoef);
+    toneGain.step();
+}
+
+double LoopFeedback::feed()
+{
+    const double fed = loop;
+    const double low = feedbackTone.process(fed);
+    return (fed + (toneGain.current - 1.0) * (fed - low)) * feedbackGain.current;
+}
+
+void LoopFeedback::take(double p)
+{
+    loop = p;
+    if (lowWeight.current > 0.0 || lowWeight.target > 0.0 || highWeight.current > 0.0 ||
+        highWeight.target > 0.0)
+        loop = cut(p);
+}
+
+double LoopFeedback::cut(double p)
+{
+    struct Cut
+    {
+        Smoothed& weight;
+        double& now;
+        double target;
+        Biquad& filter;
+        bool highpass;
+    };
+    Cut cuts[2] = {{lowWeight, lowNow, lowCutHz, loopHighpass, true},
+                   {highWeight, highNow, highCutHz, loopLowpass, false}};
+    for (Cut& c : cuts)
+    {
+        if (c.weight.current == c.weight.target)
+            continue;
+        c.weight.glide(cutGlideStep);
+        if (c.weight.current >= 1.0 || c.weight.current <= 0.0)
+        {
+            c.weight.current = c.weight.target;
+            if (c.weight.target == 0.0)
+                c.filter.clear();
+        }
+    }
+    for (Cut& c : cuts)
+    {
+        if (c.now == c.target)
+            continue;
+        c.now += paramSmoothCoef * (c.target - c.now);
+        if (std::fabs(c.target - c.now) <= 1e-6 * c.target)
+            c.now = c.target;
+        const double f = std::min(c.now, rm::kDirectLimit * sampleRate);
+        c.filter.setCoefficients(c.highpass ? rm::rbjHighpass(f, cutQ, sampleRate)
+                                            : rm::rbjLowpass(f, cutQ, sampleRate));
+    }
+    double s = p;
+    if (lowWeight.current > 0.0)
+        s += (loopHighpass.process(s) - s) * lowWeight.current;
+    if (highWeight.current > 0.0)
+        s += (loopLowpass.process(s) - s) * highWeight.current;
+    return s;
+}
+
+} // namespace te1

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Biquad.h"
+#include "FilterDesign.h"
+#include "Smoothing.h"
+
+namespace te1
+{
+
+// The path from the playback back to the record head: the loop's low and high cuts, each fading in and
+// out and gliding its corner, and the feedback's tone, a low shelf whose depth the mode sets.
+class LoopFeedback
+{
+public:
+    void prepare(double fs, const rm::Matcher& matcher, bool matching);
+    // Silent filters, every glide at its target, the tone at the mode's.
+    void reset(int mode);
+
+    // The loop gain (linear) the feedback glides to.
+    void setGain(double gain) { feedbackGain.target = gain; }
+    // A cut at hz, or off (its corner kept, so that turning it on again starts without a glide).
+    void setLowCut(bool on, double hz);
+    void setHighCut(bool on, double hz);
+    // The mode from now on: ramps the tone's depth when it changes it.
+    void setMode(int mode);
+
+    // One sample: the gain's glide and the tone's ramp.
+    void step();
+    // What goes to the record head from the loop this sample.
+    double feed();
+    // The playback signal p returns to the loop through the cuts.
+    void take(double p);
+
+    double loopSignal() const { return loop; }
+    double gain() const { return feedbackGain.current; }
+    double lowCutWeight() const { return lowWeight.current; }
+    double lowCutCorner() const { return lowNow; }
+    double highCutCorner() const { return highNow; }
+    const Biquad& lowCut() const { return loopHighpass; }
+    const Biquad& highCut() const { return loopLowpass; }
+    // The cuts' fade step per sample, and the tone's depth as a gain.
+    double cutStep() const { return cutGlideStep; }
+    double toneDepth() const { return toneGain.current; }
+    const Biquad& tone() const { return feedbackTone; }
+
+private:
+    static double toneGainFor(int mode);
+    double cut(double p);
+
+    static constexpr double toneHz = 350.0;
+    static constexpr double toneQ = 0.85;
+    // The tone's depth per head combination (bit 0 = head 1).
+    static constexpr double toneDb[8] = {0.0, 0.0, 0.0, -1.34, 0.0, -1.48, -1.34, -2.12};
+    static constexpr double cutQ = 0.7071;
+    static constexpr double cutGlideTime = 0.02;
+
+    double sampleRate = 48000.0;
+    double paramSmoothCoef = 0.0;
+    double cutGlideStep = 0.0;
+    int rampLength = 1;
+
+    Smoothed feedbackGain{0.152580839480749, 0.152580839480749};
+    Biquad feedbackTone;
+    Ramp toneGain{1.0, 1.0, 0.0, 0};
+    // The mode the tone was last set for.
+    int modeInEffect = 0;
+
+    double lowCutHz = 100.0;
+    double highCutHz = 8000.0;
+    Smoothed lowWeight{0.0, 0.0};
+    Smoothed highWeight{0.0, 0.0};
+    double lowNow = 100.0; // gliding corners
+    double highNow = 8000.0;
+    Biquad loopHighpass;
+    Biquad loopLowpass;
+
+    double loop = 0.0;
+};
+
+} // namespace te1

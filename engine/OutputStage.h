@@ -1,0 +1,97 @@
+#pragma once
+
+#include "FilterDesign.h"
+#include "Smoothing.h"
+
+namespace te1
+{
+
+// The mixer after the machine: the ducker that lowers the wet signals under the input, the dry path's
+// filters, the echo and reverb pans, the dry/wet mix, the output level, and the power crossfade to the
+// untouched input.
+class OutputStage
+{
+public:
+    void prepare(double fs, int ins, int outs, const rm::Matcher& matcher, bool matching);
+    // Silent filters and ducker, every glide at its target.
+    void reset();
+
+    void setEchoGain(double gain) { echoGain.target = gain; }
+    void setOutputGain(double gain) { outputGain.target = gain; }
+    void setWetOnly(bool on) { wetOnly.target = on ? 1.0 : 0.0; }
+    // Balances 0 (left) .. 1 (right).
+    void setEchoPan(double pan) { echoPan.target = pan; }
+    void setReverbPan(double pan) { reverbPan.target = pan; }
+    // 0 dry .. 1 wet; the middle gives both at full level.
+    void setMix(double m) { mix.target = m; }
+    // Ducking depth 0..1 and release in ms.
+    void setDuck(double amount) { duckAmount.target = amount; }
+    void setDuckRelease(double ms);
+    void setPower(bool on) { power.target = on ? 1.0 : 0.0; }
+
+    // One sample: every glide.
+    void step();
+    // Envelope of the guarded inputs and the gain it asks of the wet signals.
+    double duckGain(const double* x);
+    // Pans, dry path, mix and the power crossfade into each output; inputGain is the input level's glide.
+    void process(double echo, double reverb, double duck, double inputGain, const double* x, double* y);
+
+    // Whether the power crossfade rests at the dry input.
+    bool resting() const { return power.current == 0.0 && power.target == 0.0; }
+    double duckEnvelope() const { return envelope; }
+    double mixNow() const { return mix.current; }
+    // The power crossfade's step per sample, and how much of the dry path's low end the shelf takes.
+    double powerStep() const { return powerRampStep; }
+    double dryShelfBlend() const { return dryShelfMix; }
+    // The dry low-pass and its phase-correcting allpass coefficient (1: none).
+    const rm::Coef& dryLowpassSection() const { return dryLowpass; }
+    double dryAllpassCoef() const { return dryAllpass; }
+
+private:
+    void setReleaseCoef();
+
+    static constexpr double dryShelfLowHz = 32.47;
+    static constexpr double dryShelfHighHz = 66.28;
+    static constexpr double dryLowpassHz = 23520.0;
+    static constexpr double dryLowpassQ = 0.506;
+    static constexpr double mixTime = 0.03;
+    static constexpr double duckAttackTime = 0.005;
+    static constexpr double powerRampTime = 0.05;
+    static constexpr double echoMakeupDb = -7.87;
+    static constexpr double dryTrimDb = 0.026;
+
+    double sampleRate = 48000.0;
+    int numInputs = 1;
+    int numOutputs = 1;
+    double paramSmoothCoef = 0.0;
+    double mixCoef = 0.0;
+    double powerRampStep = 0.0;
+    double duckAttackCoef = 0.0;
+    double duckReleaseMs = 250.0;
+    double duckReleaseCoef = 0.0;
+    double echoMakeupGain = 1.0;
+    double dryTrimGain = 1.0;
+
+    Smoothed echoGain{1.0, 1.0};
+    Smoothed outputGain{1.0, 1.0};
+    Smoothed wetOnly{0.0, 0.0};
+    Smoothed echoPan{0.5, 0.5};
+    Smoothed reverbPan{0.5, 0.5};
+    Smoothed power{1.0, 1.0};
+    Smoothed mix{0.5, 0.5};
+    Smoothed duckAmount{0.0, 0.0};
+
+    double dryShelfCoef = 0.0;
+    double dryShelfMix = 0.0;
+    rm::Coef dryLowpass;
+    double dryAllpass = 1.0;
+
+    // Per output channel.
+    double envelope = 0.0;
+    double dryShelfState[2] = {0.0, 0.0};
+    double dryLowpassS1[2] = {0.0, 0.0};
+    double dryLowpassS2[2] = {0.0, 0.0};
+    double dryAllpassState[2] = {0.0, 0.0};
+};
+
+} // namespace te1

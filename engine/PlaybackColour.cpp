@@ -1,0 +1,225 @@
+#include "PlaybackColour.h"
+#include "HeadPlacement.h"
+#include "Maths.h"
+#include "Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace te1
+{
+namespace
+{
+
+// The soft limit's gain (1 + w^p)^(-1/p) at w = |v| / knee as a cubic Hermite table. Its two powers sat
+// on every sample's critical path and cost more than the rest of the playback chain; the table keeps
+// within 1e-13 of them. Past the compression's peak |v| / knee stays below 1.2953, inside the table.
+class SoftLimit
+{
+public:
+    SoftLimit()
+    {
+        const double p = PlaybackColour::saturationPower;
+        double g[kSize + 1];
+        double d[kSize + 1];
+        for (int i = 0; i <= kSize; ++i)
+        {
+            const double w = i * kStep;
+            const double wp = std::pow(w, p);
+            g[i] = std::pow(1.0 + wp, -1.0 / p);
+            d[i] = i == 0 ? 0.0 : -wp / w * g[i] / (1.0 + wp) * kStep;
+        }
+        for (int i = 0; i < kSize; ++i)
+        {
+            coef[i][0] = g[i];
+            coef[i][1] = d[i];
+            coef[i][2] = 3.0 * (g[i + 1] - g[i]) - 2.0 * d[i] - d[i + 1];
+            coef[i][3] = 2.0 * (g[i] - g[i + 1]) + d[i] + d[i + 1];
+        }
+    }
+
+    double operator()(double w) const
+    {
+        // Written so that a NaN stays a NaN and still reads inside the table.
+        const double t = w * (1.0 / kStep);
+        const int i = t < kSize - 1 ? static_cast<int>(t) : kSize - 1;
+        const double f = t - i;
+        const double* c = coef[i];
+        return c[0] + f * (c[1] + f * (c[2] + f * c[3]));
+    }
+
+private:
+    static constexpr int kSize = 1024;
+    static constexpr double kStep = 1.3 / kSize;
+    double coef[kSize][4];
+};
+
+const SoftLimit kSoftLimit;
+
+} // namespace
+
+void PlaybackColour::prepare(double fs, const rm::Matcher& m, bool matching)
+{
+    sampleRate = fs;
+    matcher = m;
+    matchActive = matching;
+    rampLength = gainRampLength(fs);
+
+    // The compression x (1 - A |x| / (1 + B |x|)) peaks here; beyond it the curve stays flat.
+    const double d = saturationB - saturationA;
+    const double p = saturationB * d;
+    const double q = 2.0 * d;
+    limit = std::abs(p) < 1e-12 ? -1.0 / q : (-q - std::sqrt(q * q - 4.0 * p)) / (2.0 * p);
+
+    playbackHighpass.setCoefficients(
+        rm::rbjHighpass(std::min(highpassHz, rm::kDirectLimit * fs), highpassQ, fs));
+}
+
+void PlaybackColour::reset(int age)
+{
+    playbackHighpass.clear();
+    prev = 0.0;
+    onePoleState = 0.0;
+    twoPole.clear();
+    for (AgeChain& c : chain)
+    {
+        c.onePoleState = 0.0;
+        c.twoPole.clear();
+    }
+    agePrev = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        weight[k] = k == age ? 1.0 : 0.0;
+        increment[k] = 0.0;
+    }
+    ageRampCount = 0;
+    ageInEffect = age;
+}
+
+void PlaybackColour::design(int age, double speed)
+{
+    const double fs = sampleRate;
+
+    // Make-up so that 1 kHz reaches the saturation at its head-sum level with the base playback corners.
+    {
+        const double rate = matchActive ? rm::kDesignRate : fs;
+        const rm::Coef highpass =
+            matchActive
+                ? rm::rbjHighpass(std::min(highpassHz, rm::kReferenceLimit), highpassQ, rm::kDesignRate)
+                : rm::Coef{playbackHighpass.b0, playbackHighpass.b1, playbackHighpass.b2, playbackHighpass.a1,
+                           playbackHighpass.a2};
+        const double p = std::exp(-kTwoPi * onePoleHz / rate);
+        const rm::Coef onePole{1.0 - p, 0.0, 0.0, -p, 0.0};
+        const rm::Coef lowpass = rm::poleMappedLowpass(twoPoleHz, twoPoleQ, rate);
+        const double g = std::sqrt(rm::magnitudeSquared(highpass, 1000.0, rate) *
+                                   rm::magnitudeSquared(onePole, 1000.0, rate) *
+                                   rm::magnitudeSquared(lowpass, 1000.0, rate));
+        drive = 1.0 / std::max(g, 1e-6);
+    }
+
+    for (int k = 0; k < 3; ++k)
+    {
+        AgeChain& c = chain[k];
+        c.pre0 = 1.0;
+        c.pre1 = 0.0;
+        c.twoPole.b1 = 0.0;
+        c.twoPole.b2 = 0.0;
+        if (ageOnePoleHz[k] <= 0.0)
+        {
+            c.onePoleCoef = 1.0;
+            c.twoPole.b0 = 1.0;
+            c.twoPole.a1 = 0.0;
+            c.twoPole.a2 = 0.0;
+            continue;
+        }
+        const rm::OnePole onePole = rm::designOnePole(matcher, matchActive, ageOnePoleHz[k],
+                                                      rm::kToneReferenceLimit, rm::kToneDirectLimit);
+        c.onePoleCoef = onePole.g;
+        c.pre0 = onePole.c0;
+        c.pre1 = onePole.c1;
+        if (!matchActive ||
+            !rm::lowpass48(matcher, c.twoPole, std::min(ageTwoPoleHz[k], rm::kToneReferenceLimit),
+                           ageTwoPoleQ[k]))
+            c.twoPole.setCoefficients(rm::poleMappedLowpass(
+                std::min(ageTwoPoleHz[k], rm::kToneDirectLimit * fs), ageTwoPoleQ[k], fs));
+    }
+
+    if (age != ageInEffect)
+    {
+        for (int k = 0; k < 3; ++k)
+            increment[k] = ((k == age ? 1.0 : 0.0) - weight[k]) / rampLength;
+        ageRampCount = rampLength;
+        ageInEffect = age;
+    }
+
+    setSpeedLowpass(speed);
+}
+
+void PlaybackColour::setSpeedLowpass(double speed)
+{
+    const double fs = sampleRate;
+    designSpeed = speed;
+    const double r = speed / speedLaw[5];
+    const double f1 = onePoleHz * std::pow(r, onePoleExp);
+    const double f2 = twoPoleHz * std::pow(r, twoPoleExp);
+
+    const rm::OnePole onePole =
+        rm::designOnePole(matcher, matchActive, f1, rm::kToneReferenceLimit, rm::kToneDirectLimit);
+    onePoleCoef = onePole.g;
+    pre[0] = onePole.c0;
+    pre[1] = onePole.c1;
+    if (!matchActive || !rm::lowpass48(matcher, twoPole, std::min(f2, rm::kToneReferenceLimit), twoPoleQ))
+        twoPole.setCoefficients(rm::poleMappedLowpass(std::min(f2, rm::kToneDirectLimit * fs), twoPoleQ, fs));
+}
+
+void PlaybackColour::stepAgeRamp()
+{
+    if (ageRampCount <= 0)
+        return;
+    if (--ageRampCount > 0)
+        for (int k = 0; k < 3; ++k)
+            weight[k] += increment[k];
+    else
+        for (int k = 0; k < 3; ++k)
+            weight[k] = k == ageInEffect ? 1.0 : 0.0;
+}
+
+double PlaybackColour::saturate(double x) const
+{
+    // Compression up to the peak of its curve, then the soft limit.
+    const double a = std::min(std::fabs(x), limit);
+    const double xc = std::clamp(x, -limit, limit);
+    const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
+    return v * kSoftLimit(std::fabs(v) * (1.0 / saturationKnee));
+}
+
+double PlaybackColour::shape(double headSum)
+{
+    double y = playbackHighpass.process(headSum);
+    if (matchActive)
+    {
+        const double in = y;
+        y = pre[0] * y + pre[1] * prev;
+        prev = in;
+    }
+    onePoleState += onePoleCoef * (y - onePoleState);
+    return twoPole.process(onePoleState) * drive;
+}
+
+double PlaybackColour::age(double s)
+{
+    double out[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        AgeChain& c = chain[k];
+        const double z = matchActive ? c.pre0 * s + c.pre1 * agePrev : s;
+        c.onePoleState += c.onePoleCoef * (z - c.onePoleState);
+        out[k] = c.twoPole.process(c.onePoleState);
+    }
+    agePrev = s;
+    if (ageRampCount > 0)
+        return weight[0] * out[0] + weight[1] * out[1] + weight[2] * out[2];
+    return out[ageInEffect];
+}
+
+} // namespace te1

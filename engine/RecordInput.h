@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FilterDesign.h"
+
+namespace te1
+{
+
+// What the record amplifier adds to the input before the record head: a high-pass and a low-pass that
+// condition the input, and the mains hum (60 Hz and its odd harmonics) far below the signal.
+class RecordInput
+{
+public:
+    void prepare(double fs, const rm::Matcher& matcher, bool matching);
+    void reset();
+    // The hum's oscillator at its exact phase (so that the rotation from sample to sample cannot drift).
+    void resync();
+
+    // The conditioned input for one sample of the mono input.
+    double condition(double in);
+    // The hum's next sample.
+    double hum();
+    // The hum fundamental's sine as the hum uses it, and the phase it stands for.
+    double humSine() const { return humOsc[1]; }
+    double humAngle() const { return humPhase; }
+    // The filters' coefficients: the high-pass's one-pole, the low-pass's and its matched pre-section.
+    double highpassCoefficient() const { return highpassCoef; }
+    double lowpassCoefficient() const { return lowpassCoef; }
+    const double (&lowpassPre() const)[2] { return lowpassFir; }
+
+private:
+    static constexpr double highpassHz = 48.0;
+    static constexpr double lowpassHz = 12500.0;
+    static constexpr double humHz = 60.0;
+    static constexpr double humDb = -126.3;
+    static constexpr double humHarmDb[7] = {-3.8, -4.8, 0.0, -6.4, -12.6, -17.8, -22.8};
+
+    bool matchActive = false;
+    double highpassCoef = 0.0;
+    double lowpassCoef = 1.0;
+    double lowpassFir[2] = {1.0, 0.0};
+    double highpassState = 0.0;
+    double lowpassPrev = 0.0;
+    double lowpassState = 0.0;
+
+    double humIncrement = 0.0;
+    double humAmp[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double humPhase = 0.0;
+    // Unit phasors (cos, sin) of humPhase and of its step, rotated each sample instead of calling sin.
+    double humOsc[2] = {1.0, 0.0};
+    double humStep[2] = {1.0, 0.0};
+};
+
+} // namespace te1

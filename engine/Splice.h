@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LoopWrap.h"
+
+namespace te1
+{
+
+// The splice in the tape loop as each playback head passes it: a level dip with two narrow notches, and a
+// timing bump that the tape tension gives the heads after the splice has passed the capstan.
+class Splice
+{
+public:
+    static constexpr double loopLength = 23.65;
+    static constexpr double startPosition = 0.201;
+
+    // The rate the heads read at, one read a sample.
+    void setRate(double fs);
+    // Puts the splice back where a fresh loop has it and forgets every head's last pass.
+    void reset();
+    // Moves the splice to tape position p (a jump: no head sees a pass).
+    void moveTo(double p) { position = p; }
+    double where() const { return position; }
+
+    // Head k reading the tape at q at time clock, its head distance headPos, the tape at speed: returns
+    // the read position and sets gain (the level dip; 1 for a head that does not play).
+    double read(int k, double q, bool playing, double clock, double headPos, double speed, double& gain);
+    // When head k's last timing bump started.
+    double bumpStart(int k) const { return hitTime[k]; }
+    // Where past the splice head k last read.
+    double lastPhase(int k) const { return phasePrev[k]; }
+
+    // The dip's shape in dB over the tape position past the splice, and the bump (in tape seconds).
+    static constexpr double dipDb = 1.9;
+    static constexpr double dipCentre = 0.604;
+    static constexpr double dipWidth = 0.62;
+    static constexpr double notchDb[2] = {2.0, 2.9};
+    static constexpr double notchCentre[2] = {0.397, 0.553};
+    static constexpr double notchWidth[2] = {0.0055, 0.019};
+    static constexpr double bumpAt = 1.16;
+    static constexpr double bumpMs = 7.1;
+    static constexpr double bumpTau = 0.45;
+
+private:
+    double position = startPosition;
+    double phasePrev[3] = {1e9, 1e9, 1e9};
+    double hitTime[3] = {-1e9, -1e9, -1e9};
+    // Per head exp(-(clock - hitTime) / bumpTau), and exp(d / bumpTau) for the d it was last computed for.
+    double bumpDecay[3] = {0.0, 0.0, 0.0};
+    double bumpStep = 1.0;
+    double lagFor[3] = {-1.0, -1.0, -1.0};
+    double lagGain[3] = {1.0, 1.0, 1.0};
+    LoopWrap wrap[3] = {LoopWrap(loopLength), LoopWrap(loopLength), LoopWrap(loopLength)};
+};
+
+} // namespace te1

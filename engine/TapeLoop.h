@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Smoothing.h"
+#include "TapeTransport.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace te1
+{
+
+// The tape loop as a ring of recorded samples, each stamped with the tape position it was recorded at, and
+// the three playback heads that find their place by those stamps and read between samples (Catmull-Rom).
+// The mode sets which heads sound; a change ramps their gains over kGainRampTime.
+class TapeLoop
+{
+public:
+    static constexpr int ringSize = 262144;
+
+    // Sizes the ring (the only allocation) and lays fresh stamps behind the heads of a tape at rest.
+    void prepare(double fs, const TapeTransport& transport);
+    // Blank tape, head gains at the mode's.
+    void reset(int mode);
+
+    // The mode from now on: ramps the head gains when it changes them.
+    void setMode(int mode);
+
+    // One sample: steps the gain ramps.
+    void stepGains();
+    // The heads' sum at the transport's position, `pending` samples before record() catches up with it
+    // (the heads play tape recorded at least their shortest delay before, never the pending samples).
+    double play(TapeTransport& transport, const TapeTransport::Motion& motion, int pending);
+    // Records x at tape position stamp; the ring moves on.
+    void record(double x, double stamp)
+    {
+        tape[static_cast<std::size_t>(writeIndex)] = static_cast<float>(x);
+        tapeStamp[static_cast<std::size_t>(writeIndex)] = stamp;
+        writeIndex = (writeIndex + 1) & ringMask;
+        ++writeCount;
+    }
+
+    double headGain(int k) const { return gain[k].current; }
+    double headGainTarget(int k) const { return gain[k].target; }
+
+    // The loudest sample on the tape.
+    float peak() const;
+    // The ring's samples and stamps, where the next sample goes, how many were written since prepare (a
+    // prepared ring counts as written once) and where head k's search stands.
+    const std::vector<float>& ring() const { return tape; }
+    const std::vector<double>& stamps() const { return tapeStamp; }
+    int writePosition() const { return writeIndex; }
+    std::int64_t written() const { return writeCount; }
+    std::int64_t headIndex(int k) const { return readIndex[k]; }
+
+private:
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
+    static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
+
+    static double gainFor(int mode, int k);
+    // Head k's read at tape position readPos after its forward search among the w samples written;
+    // 0 while its gain is 0.
+    double readHead(int k, double readPos, std::int64_t w);
+
+    std::vector<float> tape;
+    std::vector<double> tapeStamp;
+    int writeIndex = 0;
+    std::int64_t writeCount = 0;
+    std::int64_t readIndex[3] = {0, 0, 0};
+    int rampLength = 1;
+    Ramp gain[3] = {{1.0, 1.0, 0.0, 0}, {}, {}};
+    // The mode the gains were last set for.
+    int modeInEffect = 0;
+};
+
+} // namespace te1

@@ -57,6 +57,7 @@ public:
 
     // The stages, for tests and for a start-up that skips the tape's glide.
     TapeTransport& transport() { return tape; }
+    const TapeTransport& transport() const { return tape; }
     const TapeLoop& loop() const { return tapeLoop; }
     const PlaybackColour& colour() const { return playback; }
     const LoopFeedback& feedback() const { return loopFeedback; }

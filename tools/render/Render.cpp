@@ -35,8 +35,8 @@ std::optional<juce::String> saveState(RidoZezeProcessor& processor, const juce::
 
 bool atSetSpeed(const RidoZezeProcessor& processor)
 {
-    const auto& engine = processor.engine;
-    return std::abs(engine.speedNow - engine.speedFactor) <= kSpeedTolerance * engine.speedFactor;
+    const auto& tape = processor.engine.transport();
+    return std::abs(tape.speed() - tape.targetSpeed()) <= kSpeedTolerance * tape.targetSpeed();
 }
 
 // Runs the processor on silence, as a host does between inserting the plug-in and playback, for

@@ -297,6 +297,71 @@ Verdict clicksLeaveTheFocus(Context& c)
     return problem.isEmpty() ? Verdict::pass() : Verdict::fail(problem);
 }
 
+// The editor's size on the host's side after the host sets its display scale, once the
+// messages that change brings have run.
+juce::Rectangle<int> sizeAtScale(HostWindow& window, float scale)
+{
+    onMessageThread([&] { window.editor->setScaleFactor(scale); });
+    juce::Rectangle<int> size;
+    onMessageThread([&] { size = window.editor->getLocalBounds(); });
+    return size;
+}
+
+// The host's display scale magnifies the size the user chose (by resizing the window), and
+// the editor never grows past the screen: it comes back to the user's size when it fits.
+Verdict editorFollowsHostScale(Context& c)
+{
+    if (!haveDisplay())
+        return Verdict::skip("no X display (make validate starts one)");
+    auto instance = c.host.create();
+    if (instance == nullptr)
+        return Verdict::fail("no instance");
+    auto window = openEditor(*instance);
+    if (window == nullptr)
+        return Verdict::fail("no editor");
+    juce::Rectangle<int> screen;
+    onMessageThread([&]
+                    { screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea; });
+    const auto first = sizeAtScale(*window, 1.0f);
+    const juce::Rectangle<int> chosen(first.getWidth() * 5 / 4, first.getHeight() * 5 / 4);
+    struct Step
+    {
+        const char* what;
+        bool userResizesFirst; // at the scale of the step before, 100 %
+        float scale;
+        juce::Rectangle<int> userSize;
+    };
+    const Step steps[]{{"the first size at 125 %", false, 1.25f, first},
+                       {"the first size at 200 %", false, 2.0f, first},
+                       {"the first size at 100 % again", false, 1.0f, first},
+                       {"the user's size at 100 %", true, 1.0f, chosen},
+                       {"the user's size at 125 %", false, 1.25f, chosen},
+                       {"the user's size at 100 % again", false, 1.0f, chosen}};
+    juce::String problem;
+    for (const auto& step : steps)
+    {
+        if (step.userResizesFirst)
+            onMessageThread([&] { window->editor->setSize(chosen.getWidth(), chosen.getHeight()); });
+        const auto size = sizeAtScale(*window, step.scale);
+        const auto wanted = (step.userSize.toFloat() * step.scale).toNearestInt();
+        const auto fits = screen.getWidth() >= wanted.getWidth() && screen.getHeight() >= wanted.getHeight();
+        const auto shown = juce::String(size.getWidth()) + " x " + juce::String(size.getHeight());
+        if (fits && (std::abs(size.getWidth() - wanted.getWidth()) > 2 ||
+                     std::abs(size.getHeight() - wanted.getHeight()) > 2))
+            problem = juce::String(step.what) + ": " + shown + ", not " + juce::String(wanted.getWidth()) +
+                      " x " + juce::String(wanted.getHeight());
+        else if (!fits && (size.getWidth() > screen.getWidth() || size.getHeight() > screen.getHeight()))
+            problem = juce::String(step.what) + ": " + shown + ", larger than the screen";
+        else if (!fits && size.getWidth() < screen.getWidth() * 9 / 10 &&
+                 size.getHeight() < screen.getHeight() * 9 / 10)
+            problem = juce::String(step.what) + ": " + shown + ", far smaller than the screen it was held to";
+        if (problem.isNotEmpty())
+            break;
+    }
+    closeEditor(window);
+    return problem.isEmpty() ? Verdict::pass() : Verdict::fail(problem);
+}
+
 // Settings daemons answer through the XSETTINGS selection; on a bare server nobody owns it.
 Verdict opensWithoutSettingsDaemon(Context& c)
 {
@@ -323,6 +388,8 @@ void addEditorChecks(Checks& checks, const Host&)
     checks.push_back({"prepared again at new rates while the editor is open", prepareWithEditorOpen});
     checks.push_back(
         {"editor opens and closes on an X server without a settings daemon", opensWithoutSettingsDaemon});
+    checks.push_back(
+        {"the editor follows the host's display scale and stays within the screen", editorFollowsHostScale});
     checks.push_back(
         {"a drag and a click in the editor leave the keyboard focus with the host", clicksLeaveTheFocus});
 }

@@ -20,7 +20,7 @@ local function letCyclesRun()
   end
 end
 
--- Control indices with a value to save and another to change to; normalised values.
+-- Controls (rate, feedback, bass) with a value to save and another to change to; normalised.
 local cases = { { 1, 0.7, 0.2 }, { 4, 0.35, 0.9 }, { 8, 0.8, 0.1 } }
 for _, c in ipairs(cases) do
   ARDOUR.LuaAPI.set_processor_param(plugin, c[1], c[2])

@@ -324,6 +324,7 @@ Verdict editorFollowsHostScale(Context& c)
                     { screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea; });
     const auto first = sizeAtScale(*window, 1.0f);
     const juce::Rectangle<int> chosen(first.getWidth() * 5 / 4, first.getHeight() * 5 / 4);
+    const juce::Rectangle<int> wide(first.getWidth() * 2, first.getHeight() * 2);
     struct Step
     {
         const char* what;
@@ -336,12 +337,15 @@ Verdict editorFollowsHostScale(Context& c)
                        {"the first size at 100 % again", false, 1.0f, first},
                        {"the user's size at 100 %", true, 1.0f, chosen},
                        {"the user's size at 125 %", false, 1.25f, chosen},
-                       {"the user's size at 100 % again", false, 1.0f, chosen}};
+                       {"the user's size at 100 % again", false, 1.0f, chosen},
+                       {"a user's size wider than the screen", true, 1.0f, wide},
+                       {"a user's size wider than the screen at 125 %", false, 1.25f, wide}};
     juce::String problem;
     for (const auto& step : steps)
     {
         if (step.userResizesFirst)
-            onMessageThread([&] { window->editor->setSize(chosen.getWidth(), chosen.getHeight()); });
+            onMessageThread(
+                [&] { window->editor->setSize(step.userSize.getWidth(), step.userSize.getHeight()); });
         const auto size = sizeAtScale(*window, step.scale);
         const auto wanted = (step.userSize.toFloat() * step.scale).toNearestInt();
         const auto fits = screen.getWidth() >= wanted.getWidth() && screen.getHeight() >= wanted.getHeight();
@@ -359,7 +363,20 @@ Verdict editorFollowsHostScale(Context& c)
             break;
     }
     closeEditor(window);
-    return problem.isEmpty() ? Verdict::pass() : Verdict::fail(problem);
+    if (problem.isNotEmpty())
+        return Verdict::fail(problem);
+    // The size the user chose last, wider than the screen, is kept: the window opens within it.
+    window = openEditor(*instance);
+    if (window == nullptr)
+        return Verdict::fail("no editor on opening again");
+    juce::Rectangle<int> reopened;
+    onMessageThread([&] { reopened = window->editor->getLocalBounds(); });
+    closeEditor(window);
+    if (reopened.getWidth() > screen.getWidth() || reopened.getWidth() < screen.getWidth() * 9 / 10)
+        return Verdict::fail("after the user chose " + juce::String(wide.getWidth()) + " pixels, it opened " +
+                             juce::String(reopened.getWidth()) + " wide on a screen of " +
+                             juce::String(screen.getWidth()));
+    return Verdict::pass();
 }
 
 // Settings daemons answer through the XSETTINGS selection; on a bare server nobody owns it.

@@ -342,6 +342,7 @@ bool RidoZezeEditor::keepOnScreen()
 
 void RidoZezeEditor::parentHierarchyChanged()
 {
+    const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
     if (getPeer() != nullptr)
         keepOnScreen();
 }
@@ -350,6 +351,7 @@ void RidoZezeEditor::setScaleFactor(float newScale)
 {
     hostScale = newScale > 0.0f ? newScale : 1.0f;
     juce::AudioProcessorEditor::setScaleFactor(hostScale);
+    const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
     keepOnScreen();
 }
 

@@ -153,12 +153,11 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     addAndMakeVisible(presetBox);
     wireControls();
 
-    const int stored = proc.editorWidth();
     restoringSize = true;
     setResizable(true, true);
-    setResizeLimits(600, 200, 2400, 800);
+    setResizeLimits(kMinWidth, kMinWidth / 3, kMaxWidth, kMaxWidth / 3);
     getConstrainer()->setFixedAspectRatio(3.0);
-    const int width = stored >= 600 && stored <= 2400 ? stored : kBaseWidth;
+    const int width = chosenWidth();
     setSize(width, width / 3);
     restoringSize = false;
     leaveKeysToTheHost(*this);
@@ -293,11 +292,65 @@ juce::Rectangle<int> RidoZezeEditor::modeFieldBounds() const
     return scaled(kModeField, uiScale).getIntersection(getLocalBounds());
 }
 
+int RidoZezeEditor::chosenWidth() const
+{
+    const int stored = proc.editorWidth();
+    return stored >= kMinWidth && stored <= kMaxWidth ? stored : kBaseWidth;
+}
+
+int RidoZezeEditor::widestOnScreen() const
+{
+    // Off screen (drawn into an image) the panel takes any size it is given.
+    if (getPeer() == nullptr)
+        return kMaxWidth;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    if (display == nullptr)
+        return kMaxWidth;
+    const auto area = display->userArea.toFloat();
+    return juce::jmax(kBaseWidth / 8,
+                      (int)std::floor(juce::jmin(area.getWidth(), area.getHeight() * 3.0f) / hostScale));
+}
+
+bool RidoZezeEditor::keepOnScreen()
+{
+    // Coming back at the width the screen imposed is the framework restoring it, not a choice.
+    const bool heldBack = screenHeldWidth != 0 && getWidth() == screenHeldWidth;
+    const int wanted = heldBack ? chosenWidth() : getWidth();
+    if (!heldBack && !restoringSize)
+    {
+        proc.setEditorWidth(wanted);
+        screenHeldWidth = 0;
+    }
+    const int width = juce::jmin(wanted, widestOnScreen());
+    if (width < wanted)
+        screenHeldWidth = width;
+    if (width == getWidth())
+        return true;
+    const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
+    setSize(width, width / 3);
+    return false;
+}
+
+void RidoZezeEditor::parentHierarchyChanged()
+{
+    const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
+    if (getPeer() != nullptr)
+        keepOnScreen();
+}
+
+void RidoZezeEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale > 0.0f ? newScale : 1.0f;
+    juce::AudioProcessorEditor::setScaleFactor(hostScale);
+    const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
+    keepOnScreen();
+}
+
 void RidoZezeEditor::resized()
 {
+    if (!keepOnScreen())
+        return;
     uiScale = (float)getWidth() / (float)kBaseWidth;
-    if (!restoringSize)
-        proc.setEditorWidth(getWidth());
 
     for (auto& k : knobs)
         k.scale = uiScale;

@@ -64,12 +64,18 @@ public:
 
     static constexpr int kBaseWidth = 1200;
     static constexpr int kBaseHeight = 400;
+    static constexpr int kMinWidth = 600;
+    static constexpr int kMaxWidth = 2400;
 
     explicit RidoZezeEditor(RidoZezeProcessor& p);
     ~RidoZezeEditor() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // The host's display scale, on top of the user's size choice.
+    void setScaleFactor(float newScale) override;
+    // On a screen the editor is held to its size.
+    void parentHierarchyChanged() override;
     void timerCallback() override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -136,7 +142,10 @@ public:
     float panelImageScale = 0.0f;
     int panelImageWidth = 0;
     float uiScale = 1.0f;
+    float hostScale = 1.0f;
     bool restoringSize = false;
+    // The width the screen last held the editor to, below the user's choice; 0 when none.
+    int screenHeldWidth = 0;
     int lastSync = -1;
     int lastMode = -1;
     float lastBpm = 0.0f;
@@ -149,6 +158,13 @@ public:
     int lastClipCount = 0;
 
 private:
+    // The size the user chose last, kept in the state.
+    int chosenWidth() const;
+    // The widest editor that fits the screen it is on at the host's scale.
+    int widestOnScreen() const;
+    // Holds the editor to the screen, and gives back the user's choice once it fits again;
+    // false when it had to resize.
+    bool keepOnScreen();
     void setUpKnobs();
     void setUpFaders();
     void setUpButtons();

@@ -1,4 +1,5 @@
 // The editor as a Linux host shows it: embedded in the host's window on a plain X server.
+#include "plugin/PluginEditor.h"
 #include "tools/validate/Battery.h"
 #include "tools/validate/Display.h"
 #include "tools/validate/Measure.h"
@@ -158,6 +159,226 @@ Verdict prepareWithEditorOpen(Context& c)
     return problem.isEmpty() ? Verdict::pass() : Verdict::fail(problem);
 }
 
+// Waits for something outside the process (the X server, the plug-in) to come about; the
+// bound only ends a run in which it never does.
+bool waitFor(const std::function<bool()>& condition, int seconds = 20)
+{
+    for (int i = 0; i < seconds * 20; ++i)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool haveXdotool()
+{
+    juce::ChildProcess probe;
+    return probe.start("xdotool version", 0) && probe.waitForProcessToFinish(20000) &&
+           probe.getExitCode() == 0;
+}
+
+bool xdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray(arguments);
+    juce::ChildProcess run;
+    return run.start(command, 0) && run.waitForProcessToFinish(20000) && run.getExitCode() == 0;
+}
+
+juce::MemoryBlock savedState(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    onMessageThread([&] { instance.getStateInformation(block); });
+    return block;
+}
+
+// Has xdotool act on the editor until the plug-in's saved state shows it: the plug-in has
+// then handled a press, and whatever it did with the focus has been done. A press lost on a
+// loaded machine is given again; a press the plug-in handled leaves its mark on the focus.
+juce::String actOn(juce::AudioPluginInstance& instance, const juce::StringArray& arguments,
+                   const juce::String& what)
+{
+    const auto before = savedState(instance);
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (!xdotool(arguments))
+            return "xdotool failed";
+        if (waitFor([&] { return savedState(instance) != before; }, 7))
+            return {};
+    }
+    return what + " did not reach the plug-in";
+}
+
+// Where a knob and a switch sit on the editor at its first size, from the panel's own layout.
+std::pair<juce::Point<int>, juce::Point<int>> knobAndSwitch()
+{
+    std::pair<juce::Point<int>, juce::Point<int>> centres;
+    onMessageThread(
+        [&]
+        {
+            RidoZezeProcessor processor;
+            RidoZezeEditor layout(processor);
+            centres = {layout.knobs[RidoZezeEditor::feedbackKnob].getBounds().getCentre(),
+                       layout.buttons[RidoZezeEditor::syncButton].getBounds().getCentre()};
+        });
+    return centres;
+}
+
+// A host that does not forward keys from plug-in windows keeps its own only while the
+// X input focus stays on its windows: a drag on a knob and a click on a switch must not move
+// it to the plug-in's.
+Verdict clicksLeaveTheFocus(Context& c)
+{
+    if (!haveDisplay())
+        return Verdict::skip("no X display (make validate starts one)");
+    if (!haveXdotool())
+        return Verdict::skip("xdotool is not installed");
+    auto instance = c.host.create();
+    if (instance == nullptr)
+        return Verdict::fail("no instance");
+    auto window = openEditor(*instance);
+    if (window == nullptr)
+        return Verdict::fail("no editor");
+    const auto [knob, button] = knobAndSwitch();
+    unsigned long hostWindow = 0;
+    juce::Point<int> origin;
+    int width = 0;
+    onMessageThread(
+        [&]
+        {
+            hostWindow = (unsigned long)(juce::pointer_sized_uint)window->getWindowHandle();
+            origin = window->editor->getScreenPosition();
+            width = window->editor->getWidth();
+        });
+    auto problem = [&]() -> juce::String
+    {
+        if (width != RidoZezeEditor::kBaseWidth)
+            return "the editor opened " + juce::String(width) + " wide, not at its first size";
+        const auto k = origin + knob, b = origin + button;
+        const auto shows = [&]
+        {
+            if (anotherClientShowsAt(hostWindow, k.x, k.y) && anotherClientShowsAt(hostWindow, b.x, b.y))
+                return true;
+            // JUCE's LV2 hosting at times leaves the window it embeds the editor in unsized.
+            fitEmbeddingWindows(hostWindow);
+            return false;
+        };
+        if (!waitFor(shows))
+            return "the editor's window never showed in the host's";
+        onMessageThread([&] { window->getPeer()->grabFocus(); });
+        const auto before = inputFocus();
+        // The host's window or one of its own inside it (JUCE's hosting keeps the focus on one).
+        if (!before || *before <= 1 || !sameClient(*before, hostWindow))
+            return "the host's window could not take the focus";
+        const auto at = [](juce::Point<int> p) {
+            return juce::StringArray{juce::String(p.x), juce::String(p.y)};
+        };
+        juce::StringArray drag{"mousemove", "--sync"};
+        drag.addArray(at(k));
+        drag.addArray({"mousedown", "1", "mousemove", "--sync"});
+        drag.addArray(at(k.translated(0, -60)));
+        drag.addArray({"mouseup", "1"});
+        juce::StringArray click{"mousemove", "--sync"};
+        click.addArray(at(b));
+        click.addArray({"click", "1"});
+        auto missed = actOn(*instance, drag, "the drag on FEEDBACK");
+        if (missed.isEmpty())
+            missed = actOn(*instance, click, "the click on SYNC");
+        const auto after = inputFocus();
+        if (!after || !sameClient(*after, hostWindow))
+            return "the focus moved from the host's window " +
+                   juce::String::toHexString((juce::int64)*before) + " to window " +
+                   juce::String::toHexString((juce::int64)after.value_or(0));
+        return missed;
+    }();
+    closeEditor(window);
+    return problem.isEmpty() ? Verdict::pass() : Verdict::fail(problem);
+}
+
+// The editor's size on the host's side after the host sets its display scale, once the
+// messages that change brings have run.
+juce::Rectangle<int> sizeAtScale(HostWindow& window, float scale)
+{
+    onMessageThread([&] { window.editor->setScaleFactor(scale); });
+    juce::Rectangle<int> size;
+    onMessageThread([&] { size = window.editor->getLocalBounds(); });
+    return size;
+}
+
+// The host's display scale magnifies the size the user chose (by resizing the window), and
+// the editor never grows past the screen: it comes back to the user's size when it fits.
+Verdict editorFollowsHostScale(Context& c)
+{
+    if (!haveDisplay())
+        return Verdict::skip("no X display (make validate starts one)");
+    auto instance = c.host.create();
+    if (instance == nullptr)
+        return Verdict::fail("no instance");
+    auto window = openEditor(*instance);
+    if (window == nullptr)
+        return Verdict::fail("no editor");
+    juce::Rectangle<int> screen;
+    onMessageThread([&]
+                    { screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea; });
+    const auto first = sizeAtScale(*window, 1.0f);
+    const juce::Rectangle<int> chosen(first.getWidth() * 5 / 4, first.getHeight() * 5 / 4);
+    const juce::Rectangle<int> wide(first.getWidth() * 2, first.getHeight() * 2);
+    struct Step
+    {
+        const char* what;
+        bool userResizesFirst; // at the scale of the step before, 100 %
+        float scale;
+        juce::Rectangle<int> userSize;
+    };
+    const Step steps[]{{"the first size at 125 %", false, 1.25f, first},
+                       {"the first size at 200 %", false, 2.0f, first},
+                       {"the first size at 100 % again", false, 1.0f, first},
+                       {"the user's size at 100 %", true, 1.0f, chosen},
+                       {"the user's size at 125 %", false, 1.25f, chosen},
+                       {"the user's size at 100 % again", false, 1.0f, chosen},
+                       {"a user's size wider than the screen", true, 1.0f, wide},
+                       {"a user's size wider than the screen at 125 %", false, 1.25f, wide}};
+    juce::String problem;
+    for (const auto& step : steps)
+    {
+        if (step.userResizesFirst)
+            onMessageThread(
+                [&] { window->editor->setSize(step.userSize.getWidth(), step.userSize.getHeight()); });
+        const auto size = sizeAtScale(*window, step.scale);
+        const auto wanted = (step.userSize.toFloat() * step.scale).toNearestInt();
+        const auto fits = screen.getWidth() >= wanted.getWidth() && screen.getHeight() >= wanted.getHeight();
+        const auto shown = juce::String(size.getWidth()) + " x " + juce::String(size.getHeight());
+        if (fits && (std::abs(size.getWidth() - wanted.getWidth()) > 2 ||
+                     std::abs(size.getHeight() - wanted.getHeight()) > 2))
+            problem = juce::String(step.what) + ": " + shown + ", not " + juce::String(wanted.getWidth()) +
+                      " x " + juce::String(wanted.getHeight());
+        else if (!fits && (size.getWidth() > screen.getWidth() || size.getHeight() > screen.getHeight()))
+            problem = juce::String(step.what) + ": " + shown + ", larger than the screen";
+        else if (!fits && size.getWidth() < screen.getWidth() * 9 / 10 &&
+                 size.getHeight() < screen.getHeight() * 9 / 10)
+            problem = juce::String(step.what) + ": " + shown + ", far smaller than the screen it was held to";
+        if (problem.isNotEmpty())
+            break;
+    }
+    closeEditor(window);
+    if (problem.isNotEmpty())
+        return Verdict::fail(problem);
+    // The size the user chose last, wider than the screen, is kept: the window opens within it.
+    window = openEditor(*instance);
+    if (window == nullptr)
+        return Verdict::fail("no editor on opening again");
+    juce::Rectangle<int> reopened;
+    onMessageThread([&] { reopened = window->editor->getLocalBounds(); });
+    closeEditor(window);
+    if (reopened.getWidth() > screen.getWidth() || reopened.getWidth() < screen.getWidth() * 9 / 10)
+        return Verdict::fail("after the user chose " + juce::String(wide.getWidth()) + " pixels, it opened " +
+                             juce::String(reopened.getWidth()) + " wide on a screen of " +
+                             juce::String(screen.getWidth()));
+    return Verdict::pass();
+}
+
 // Settings daemons answer through the XSETTINGS selection; on a bare server nobody owns it.
 Verdict opensWithoutSettingsDaemon(Context& c)
 {
@@ -184,4 +405,8 @@ void addEditorChecks(Checks& checks, const Host&)
     checks.push_back({"prepared again at new rates while the editor is open", prepareWithEditorOpen});
     checks.push_back(
         {"editor opens and closes on an X server without a settings daemon", opensWithoutSettingsDaemon});
+    checks.push_back(
+        {"the editor follows the host's display scale and stays within the screen", editorFollowsHostScale});
+    checks.push_back(
+        {"a drag and a click in the editor leave the keyboard focus with the host", clicksLeaveTheFocus});
 }

@@ -4,6 +4,7 @@
 #include "tools/validate/Measure.h"
 #include "tools/validate/Rendering.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -305,8 +306,27 @@ Verdict damagedStatesChangeNothing(Context& c)
     return Verdict::pass();
 }
 
+// Counts the notices the plug-in sends the host after a restore (a restart of its parameters).
+struct RestartNotices : juce::AudioProcessorListener
+{
+    std::atomic<int> count{0};
+    juce::WaitableEvent arrived;
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.parameterInfoChanged)
+        {
+            ++count;
+            arrived.signal();
+        }
+    }
+};
+
 // The host learns every value a restore sets, with the editor closed and no message or timer
-// in between: also the defaults a restore gives to parameters the saved state lacks.
+// in between: also the defaults a restore gives to parameters the saved state lacks. The
+// plug-in's notice of the new values comes from its message loop afterwards: hosts that lock
+// around a restore and again when notified would wait for themselves.
 Verdict restoreReachesHostWithoutTimers(Context& c)
 {
     if (!c.host.isVst3())
@@ -331,12 +351,16 @@ Verdict restoreReachesHostWithoutTimers(Context& c)
     auto* mix = c.parameters.find(*target, "mix");
     const float expectedMix = c.parameters.normalised(*target, "mix", 50.0f);
     const auto expected = values(*source);
+    const auto block = hostBlockWith(withoutMix);
+    RestartNotices notices;
     juce::String problem;
     onMessageThread(
         [&]
         {
-            target->setStateInformation(hostBlockWith(withoutMix).getData(),
-                                        (int)hostBlockWith(withoutMix).getSize());
+            target->addListener(&notices);
+            target->setStateInformation(block.getData(), (int)block.getSize());
+            if (notices.count.load() != 0)
+                problem = "the plug-in called back into the host from inside the restore";
             for (int i = 0; i < target->getParameters().size(); ++i)
             {
                 auto* p = target->getParameters()[i];
@@ -346,6 +370,10 @@ Verdict restoreReachesHostWithoutTimers(Context& c)
                               " to the host, not " + juce::String(want);
             }
         });
+    // The notice is an event the check waits for; the bound only ends a run in which it never comes.
+    if (problem.isEmpty() && !notices.arrived.wait(20000))
+        problem = "the host never heard of the restored values from the plug-in";
+    onMessageThread([&] { target->removeListener(&notices); });
     return problem.isEmpty() ? Verdict::pass() : Verdict::fail(problem);
 }
 } // namespace
@@ -358,5 +386,6 @@ void addStateChecks(Checks& checks, const Host&)
     checks.push_back(
         {"truncated, bit-flipped and foreign states change nothing", damagedStatesChangeNothing});
     checks.push_back(
-        {"a restore reaches the host at once with the editor closed", restoreReachesHostWithoutTimers});
+        {"a restore reaches the host at once with the editor closed, the plug-in's notice after it",
+         restoreReachesHostWithoutTimers});
 }

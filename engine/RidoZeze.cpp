@@ -175,11 +175,7 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
     }
     for (int n = 0; n < count; ++n)
         c.motion[n] = tape.step();
-    for (int n = 0; n < count; ++n)
-    {
-        tapeLoop.stepGains();
-        c.headSum[n] = tapeLoop.play(tape, c.motion[n], n);
-    }
+    tapeLoop.play(tape, c.motion, c.headSum, count);
 
     for (int n = 0; n < count; ++n)
     {

@@ -27,6 +27,12 @@ double guard(double x)
 }
 } // namespace
 
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target)
+#define KORVANE_ENGINE_DISPATCH
+#endif
+#endif
+
 void RidoZeze::set(const EngineSettings& s)
 {
     bpm = usableTempo(s.bpm);
@@ -83,6 +89,10 @@ void RidoZeze::prepare(double fs, int ins, int outs)
     matcher.fs = fs;
     paramSmoothCoef = smoothingCoef(kParamSmoothTime, fs);
     rampLength = gainRampLength(fs);
+#ifdef KORVANE_ENGINE_DISPATCH
+    __builtin_cpu_init();
+    fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
     // A chunk stays shorter than the tape that passes in a tenth of the shortest head delay.
     chunkLength = std::clamp(static_cast<int>(0.1 * baseDelay / speedLaw[10] * fs), 1, kChunk);
 
@@ -141,7 +151,8 @@ void RidoZeze::beginBlock()
         input.resync();
 }
 
-void RidoZeze::runChunk(Chunk& c, int count)
+// The stages' steps are inlined into it, and it into its clone, so that each compiles them for its target.
+__attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
 {
     // The tape the heads play was recorded at least their shortest delay earlier, more than a chunk ago:
     // each stage can take the whole chunk in turn, each sample in the order the machine runs it.
@@ -164,11 +175,7 @@ void RidoZeze::runChunk(Chunk& c, int count)
     }
     for (int n = 0; n < count; ++n)
         c.motion[n] = tape.step();
-    for (int n = 0; n < count; ++n)
-    {
-        tapeLoop.stepGains();
-        c.headSum[n] = tapeLoop.play(tape, c.motion[n], n);
-    }
+    tapeLoop.play(tape, c.motion, c.headSum, count);
 
     for (int n = 0; n < count; ++n)
     {
@@ -215,6 +222,14 @@ void RidoZeze::runChunk(Chunk& c, int count)
     }
 }
 
+#ifdef KORVANE_ENGINE_DISPATCH
+__attribute__((flatten, target("avx2,fma")))
+#endif
+void RidoZeze::runChunkFused(Chunk& c, int count)
+{
+    runChunk(c, count);
+}
+
 template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outputs, int numSamples)
 {
     beginBlock();
@@ -231,7 +246,10 @@ template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outpu
             chunk.x[n][0] = guard(in0[at + n]);
             chunk.x[n][1] = guard(in1[at + n]);
         }
-        runChunk(chunk, count);
+        if (fused)
+            runChunkFused(chunk, count);
+        else
+            runChunk(chunk, count);
         for (int n = 0; n < count; ++n)
         {
             out0[at + n] = static_cast<T>(chunk.y[n][0]);

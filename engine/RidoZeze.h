@@ -113,6 +113,8 @@ private:
     void beginBlock();
     void design();
     void runChunk(Chunk& c, int count);
+    // runChunk compiled for AVX2 with FMA, for the CPUs that have them.
+    void runChunkFused(Chunk& c, int count);
 
     double sampleRate = 48000.0;
     int numInputs = 1;
@@ -129,6 +131,7 @@ private:
     double paramSmoothCoef = 0.0;
     int rampLength = 1;
     int chunkLength = kChunk;
+    bool fused = false;
     Chunk chunk;
     static constexpr int oscResync = 512;
     int sinceResync = oscResync;

@@ -74,4 +74,18 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
     return q - speed * offset;
 }
 
+bool Splice::passQuietly(int k, double qFirst, double qLast, double clockFirst)
+{
+    if (!(clockFirst - hitTime[k] >= 8.0 * bumpTau) || !(qLast >= qFirst))
+        return false;
+    // The reads climb from the last one to u, through the loop's end at most once.
+    const double u = wrap[k](qLast - position);
+    const double from = phasePrev[k];
+    const bool noHit = from >= bumpAt ? u >= from || u < bumpAt : u >= from && u < bumpAt;
+    if (!noHit)
+        return false;
+    phasePrev[k] = u;
+    return true;
+}
+
 } // namespace te1

@@ -24,6 +24,10 @@ public:
     // Head k reading the tape at q at time clock, its head distance headPos, the tape at speed: returns
     // the read position and sets gain (the level dip; 1 for a head that does not play).
     double read(int k, double q, bool playing, double clock, double headPos, double speed, double& gain);
+    // Head k reading from qFirst (at clockFirst) up to qLast over a few samples, forward: when no bump
+    // runs and none can start, takes the last read as read() would and returns true (the reads are then
+    // the q themselves); otherwise changes nothing and returns false.
+    bool passQuietly(int k, double qFirst, double qLast, double clockFirst);
     // When head k's last timing bump started.
     double bumpStart(int k) const { return hitTime[k]; }
     // Where past the splice head k last read.

@@ -34,7 +34,7 @@ template <typename V> KORVANE_SPRING_INLINE void store(float* p, const V& v)
 }
 
 // One dispersion allpass section on a lane group; the same operations, in the same order, as the
-// reference.
+// reference (fused where the target has FMA).
 template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, const V& a1, const V& a2)
 {
     const V w = a2 * v + s1;
@@ -108,6 +108,13 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
 #endif
 
 #ifdef KORVANE_SPRING_DISPATCH
+// With FMA a section takes three fused steps and a subtraction instead of seven.
+__attribute__((target("arch=x86-64-v3"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                         float a1, float a2)
+{
+    runLanes<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2);
+}
+
 __attribute__((target("avx2"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1,
                                                float a2)
 {

@@ -59,18 +59,52 @@ void TapeLoop::stepGains()
         g.step();
 }
 
-double TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion& motion, int pending)
+void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
 {
-    const std::int64_t w = writeCount + pending;
-    double headSum = 0.0;
+    if (count <= 0)
+        return;
+    // A head whose gain is 0 and stays 0 over the chunk adds nothing: its search and its splice record
+    // move on once, where they can.
+    bool skip[3];
     for (int k = 0; k < 3; ++k)
+        skip[k] = gain[k].current == 0.0 && gain[k].target == 0.0 &&
+                  skipSilent(k, transport, motion[0], motion[count - 1], writeCount + count - 1);
+    for (int n = 0; n < count; ++n)
     {
-        const bool playing = gain[k].current != 0.0;
-        double spliceGain = 1.0;
-        const double readPos = transport.headRead(k, motion, playing, spliceGain);
-        headSum += gain[k].current * spliceGain * readHead(k, readPos, w);
+        stepGains();
+        const std::int64_t w = writeCount + n;
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (skip[k])
+                continue;
+            const bool playing = gain[k].current != 0.0;
+            double spliceGain = 1.0;
+            const double readPos = transport.headRead(k, motion[n], playing, spliceGain);
+            sum += gain[k].current * spliceGain * readHead(k, readPos, w);
+        }
+        headSum[n] = sum;
     }
-    return headSum;
+}
+
+bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
+                          const TapeTransport::Motion& last, std::int64_t w)
+{
+    // With the head standing still the reads only climb, and the stamps climb, so the search over the
+    // samples ends where one search for the last read ends, as long as it neither reaches the samples
+    // still to be recorded nor falls behind the ring's history.
+    if (last.headPos[k] != first.headPos[k])
+        return false;
+    std::int64_t i = readIndex[k];
+    if (w - i > ringSize - 8)
+        return false;
+    const double readPos = last.position - last.headPos[k];
+    while (i < w && tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)] <= readPos)
+        ++i;
+    if (i >= writeCount || !transport.passQuietly(k, first, last))
+        return false;
+    readIndex[k] = i;
+    return true;
 }
 
 double TapeLoop::readHead(int k, double readPos, std::int64_t w)

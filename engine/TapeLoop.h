@@ -27,9 +27,10 @@ public:
 
     // One sample: steps the gain ramps.
     void stepGains();
-    // The heads' sum at the transport's position, `pending` samples before record() catches up with it
-    // (the heads play tape recorded at least their shortest delay before, never the pending samples).
-    double play(TapeTransport& transport, const TapeTransport::Motion& motion, int pending);
+    // The heads' sums at the count motions the transport made since the last record(), each sample after
+    // its gain step (the heads play tape recorded at least their shortest delay before, never the samples
+    // still to be recorded).
+    void play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
     // Records x at tape position stamp; the ring moves on.
     void record(double x, double stamp)
     {
@@ -61,6 +62,10 @@ private:
     // Head k's read at tape position readPos after its forward search among the w samples written;
     // 0 while its gain is 0.
     double readHead(int k, double readPos, std::int64_t w);
+    // For a head silent over the motions first to last (w written by the last): moves its search and
+    // the splice's record of it on in one step where that lands where sample-by-sample steps would.
+    bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
+                    const TapeTransport::Motion& last, std::int64_t w);
 
     std::vector<float> tape;
     std::vector<double> tapeStamp;

@@ -51,6 +51,12 @@ public:
     {
         return splice.read(k, m.position - m.headPos[k], playing, m.clock, m.headPos[k], m.speed, gain);
     }
+    // Head k's reads from motion first to last, as Splice::passQuietly takes them.
+    bool passQuietly(int k, const Motion& first, const Motion& last)
+    {
+        return splice.passQuietly(k, first.position - first.headPos[k], last.position - last.headPos[k],
+                                  first.clock);
+    }
 
     double speed() const { return speedNow; }
     // Whether the next block starts by snapping the speed stages and the wow depth to their targets.

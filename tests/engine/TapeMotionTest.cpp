@@ -1,9 +1,11 @@
 #include "EchoRender.h"
 #include "EngineFixture.h"
+#include "engine/Modes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using te1::PlaybackColour;
 
@@ -131,6 +133,53 @@ TEST(TapeMotion, TheSpliceDipsEachHeadOnceItPassesAndThenLetsGo)
     // The move itself starts no timing bump; the head's crossing of the bump point does.
     EXPECT_NEAR(e->engine.transport().spliceOf().bumpStart(0) - moved, reach + te1::Splice::bumpAt / speed,
                 1e-3);
+}
+
+TEST(TapeMotion, SilentHeadsKeepTheirPlaceAsPlayingOnesDo)
+{
+    // Heads 2 and 3 are silent in mode 0 and skip most of their work; the tape moves the same in every
+    // mode, so their search and their splice record must stay those of the heads playing in a mode that
+    // has all three, through head glides, wow, splice passes and timing bumps.
+    int allHeads = 0;
+    while (te1::modeHeadCount(allHeads) != 3)
+        ++allHeads;
+    EchoSetup s;
+    s.rate = 10.0;
+    s.wowDepth = 1.0;
+    s.settled = false;
+    s.spliceAway = false;
+    s.mode = allHeads;
+    auto playing = echoEngine(s);
+    s.mode = 0;
+    auto silent = echoEngine(s);
+    std::vector<double> noise(48000);
+    std::uint32_t seed = 7u;
+    for (double& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.2 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+    }
+    for (int second = 0; second < 24; ++second)
+    {
+        if (second == 12)
+            for (Echo* e : {playing.get(), silent.get()})
+                e->settings.rate = 6.0;
+        render(*playing, noise, noise.size());
+        render(*silent, noise, noise.size());
+        for (int k = 1; k < 3; ++k)
+        {
+            ASSERT_EQ(silent->engine.loop().headGain(k), 0.0);
+            const te1::Splice& a = playing->engine.transport().spliceOf();
+            const te1::Splice& b = silent->engine.transport().spliceOf();
+            ASSERT_EQ(silent->engine.loop().headIndex(k), playing->engine.loop().headIndex(k))
+                << "head " << k + 1 << " after " << second + 1 << " s";
+            ASSERT_EQ(b.lastPhase(k), a.lastPhase(k)) << "head " << k + 1 << " after " << second + 1 << " s";
+            ASSERT_EQ(b.bumpStart(k), a.bumpStart(k)) << "head " << k + 1 << " after " << second + 1 << " s";
+        }
+    }
+    // Both heads met the bump point on the way.
+    for (int k = 1; k < 3; ++k)
+        EXPECT_GT(silent->engine.transport().spliceOf().bumpStart(k), 0.0) << "head " << k + 1;
 }
 
 TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)

@@ -3,6 +3,11 @@
 namespace te1
 {
 
+// A loop cut is off at the outer end of its range, up to these values; the controls are floats, so they
+// compare as floats.
+constexpr float kLowCutOffBelow = 20.002f;
+constexpr float kHighCutOffAbove = 19998.0f;
+
 // Every control the engine follows, in the units the panel shows them; the engine applies the dial laws
 // and limits. Values out of range are limited, a NaN reads as the low end of its range.
 struct EngineSettings

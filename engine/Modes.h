@@ -9,6 +9,18 @@ namespace te1
 // does (modes 4 to 11).
 constexpr int kNumModes = 12;
 constexpr std::array<int, kNumModes> kModeHeads{1, 2, 4, 6, 1, 2, 4, 3, 6, 5, 7, 0};
+constexpr std::array<const char*, kNumModes> kModeNames{"Head 1",
+                                                        "Head 2",
+                                                        "Head 3",
+                                                        "Heads 2+3",
+                                                        "Head 1 + Reverb",
+                                                        "Head 2 + Reverb",
+                                                        "Head 3 + Reverb",
+                                                        "Heads 1+2 + Reverb",
+                                                        "Heads 2+3 + Reverb",
+                                                        "Heads 1+3 + Reverb",
+                                                        "All heads + Reverb",
+                                                        "Reverb only"};
 
 // The mode a possibly out-of-range value selects.
 constexpr int clampMode(int mode)

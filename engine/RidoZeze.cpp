@@ -71,10 +71,9 @@ void RidoZeze::set(const EngineSettings& s)
     output.setDuck(std::clamp(s.duck / 100.0, 0.0, 1.0));
     output.setDuckRelease(std::clamp(s.duckRelease, 50.0, 1000.0));
 
-    // The controls are floats: their outer ends compare as floats.
-    const bool lowCutOn = !(static_cast<float>(s.lowCut) <= 20.002f);
+    const bool lowCutOn = !(static_cast<float>(s.lowCut) <= kLowCutOffBelow);
     loopFeedback.setLowCut(lowCutOn, std::clamp(s.lowCut, 20.0, 1000.0));
-    const bool highCutOn = !(static_cast<float>(s.highCut) >= 19998.0f);
+    const bool highCutOn = !(static_cast<float>(s.highCut) >= kHighCutOffAbove);
     loopFeedback.setHighCut(highCutOn, std::clamp(s.highCut, 1000.0, 20000.0));
 
     output.setPower(s.active);

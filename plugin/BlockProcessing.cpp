@@ -2,37 +2,6 @@
 
 namespace
 {
-// Positions in kIds.
-namespace id
-{
-enum : int
-{
-    input,
-    rate,
-    note,
-    sync,
-    feedback,
-    echo,
-    reverb,
-    output,
-    bass,
-    treble,
-    mode,
-    age,
-    splice,
-    wetonly,
-    echoin,
-    echopan,
-    revpan,
-    wowdepth,
-    mix,
-    duck,
-    duckrel,
-    lowcut,
-    highcut
-};
-} // namespace id
-
 float peakOf(const juce::AudioBuffer<float>& buffer, int channels)
 {
     float peak = 0.0f;
@@ -52,10 +21,11 @@ void raise(std::atomic<float>& stored, float value)
 }
 } // namespace
 
-float RidoZezeProcessor::live(int index) const
+float RidoZezeProcessor::live(Param p) const
 {
-    const float v = liveValues[(size_t)index]->load();
-    return std::isfinite(v) ? v : defaults[(size_t)index];
+    const auto i = engineIndex(p);
+    const float v = liveValues[i]->load();
+    return std::isfinite(v) ? v : defaults[i];
 }
 
 void RidoZezeProcessor::push(bool active)
@@ -68,32 +38,32 @@ void RidoZezeProcessor::push(bool active)
     bpm = te1::usableTempo(bpm);
     hostTempo.store((float)bpm);
 
-    const auto on = [this](int index) { return live(index) >= 0.5f; };
+    const auto on = [this](Param p) { return live(p) >= 0.5f; };
     te1::EngineSettings s;
-    s.input = live(id::input);
-    s.rate = live(id::rate);
-    s.note = live(id::note);
-    s.sync = on(id::sync);
+    s.input = live(Param::input);
+    s.rate = live(Param::rate);
+    s.note = live(Param::note);
+    s.sync = on(Param::sync);
     s.bpm = bpm;
-    s.feedback = live(id::feedback);
-    s.echo = live(id::echo);
-    s.reverb = live(id::reverb);
-    s.output = live(id::output);
-    s.bass = live(id::bass);
-    s.treble = live(id::treble);
-    s.mode = (int)std::round(live(id::mode));
-    s.age = (int)std::round(live(id::age));
-    s.splice = on(id::splice);
-    s.wetOnly = on(id::wetonly);
-    s.echoIn = on(id::echoin);
-    s.echoPan = live(id::echopan);
-    s.reverbPan = live(id::revpan);
-    s.wowDepth = live(id::wowdepth);
-    s.mix = live(id::mix);
-    s.duck = live(id::duck);
-    s.duckRelease = live(id::duckrel);
-    s.lowCut = live(id::lowcut);
-    s.highCut = live(id::highcut);
+    s.feedback = live(Param::feedback);
+    s.echo = live(Param::echo);
+    s.reverb = live(Param::reverb);
+    s.output = live(Param::output);
+    s.bass = live(Param::bass);
+    s.treble = live(Param::treble);
+    s.mode = (int)std::round(live(Param::mode));
+    s.age = (int)std::round(live(Param::age));
+    s.splice = on(Param::splice);
+    s.wetOnly = on(Param::wetonly);
+    s.echoIn = on(Param::echoin);
+    s.echoPan = live(Param::echopan);
+    s.reverbPan = live(Param::revpan);
+    s.wowDepth = live(Param::wowdepth);
+    s.mix = live(Param::mix);
+    s.duck = live(Param::duck);
+    s.duckRelease = live(Param::duckrel);
+    s.lowCut = live(Param::lowcut);
+    s.highCut = live(Param::highcut);
     s.active = active;
     engine.set(s);
 }

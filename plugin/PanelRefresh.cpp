@@ -2,21 +2,6 @@
 
 #include "engine/HeadPlacement.h"
 
-namespace
-{
-// A live value in real units; a value that is not finite reads as the parameter's default.
-double liveValue(const RidoZezeProcessor& proc, const char* id)
-{
-    for (size_t i = 0; i < RidoZezeProcessor::kIds.size(); ++i)
-        if (std::strcmp(RidoZezeProcessor::kIds[i], id) == 0 && proc.liveValues[i] != nullptr)
-        {
-            const float v = proc.liveValues[i]->load();
-            return std::isfinite(v) ? v : proc.defaults[i];
-        }
-    return 0.0;
-}
-} // namespace
-
 std::array<double, 3> headTimes(double rate, double note, bool sync, double hostTempo)
 {
     return te1::placeHeads(rate, note, sync, hostTempo).delay;
@@ -24,7 +9,7 @@ std::array<double, 3> headTimes(double rate, double note, bool sync, double host
 
 std::array<double, 3> headTimes(const RidoZezeProcessor& proc)
 {
-    return headTimes(liveValue(proc, "rate"), liveValue(proc, "note"), liveValue(proc, "sync") >= 0.5,
+    return headTimes(proc.live(Param::rate), proc.live(Param::note), proc.live(Param::sync) >= 0.5f,
                      proc.hostTempo.load());
 }
 

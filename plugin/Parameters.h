@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/EngineSettings.h"
+#include "engine/Modes.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -79,24 +82,12 @@ constexpr std::array<const char*, 11> kNote{"5/8 - 1 - 4/3",    "1/2 - 3/4 - 5/4
                                             "1/3 - 5/8 - 3/4",  "1/4 - 1/2 - 2/3",  "3/16 - 3/8 - 5/8",
                                             "1/6 - 1/3 - 1/2",  "1/8 - 1/4 - 3/8",  "3/32 - 3/16 - 1/3",
                                             "1/12 - 1/6 - 1/4", "1/16 - 1/8 - 3/16"};
-constexpr std::array<const char*, 12> kMode{"Head 1",
-                                            "Head 2",
-                                            "Head 3",
-                                            "Heads 2+3",
-                                            "Head 1 + Reverb",
-                                            "Head 2 + Reverb",
-                                            "Head 3 + Reverb",
-                                            "Heads 1+2 + Reverb",
-                                            "Heads 2+3 + Reverb",
-                                            "Heads 1+3 + Reverb",
-                                            "All heads + Reverb",
-                                            "Reverb only"};
+inline constexpr const auto& kMode = te1::kModeNames;
 constexpr std::array<const char*, 3> kAge{"New", "Worn", "Old"};
 } // namespace parameter_choices
 
-// A cut filter is off at the outer end of its range, up to these values.
-constexpr float kLowCutOffBelow = 20.002f;
-constexpr float kHighCutOffAbove = 19998.0f;
+using te1::kHighCutOffAbove;
+using te1::kLowCutOffBelow;
 
 namespace parameter_rows
 {

@@ -506,6 +506,6 @@ void RidoZezeEditor::paintModeField(juce::Graphics& g) const
         teui::drawShadowedText(g, juce::String(lastBpm, 1) + " BPM", tempo, J::centredRight,
                                teui::fontMedium(11.5f * s), teui::kTealHi, s);
     }
-    teui::drawShadowedText(g, teui::kModeText[(size_t)juce::jlimit(0, 11, lastMode)], field, J::centredLeft,
+    teui::drawShadowedText(g, teui::modeText(lastMode), field, J::centredLeft,
                            teui::fontMedium(12.5f * s).withExtraKerningFactor(0.03f), teui::kText, s);
 }

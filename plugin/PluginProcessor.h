@@ -75,6 +75,8 @@ public:
     juce::RangedAudioParameter& parameter(Param p) const { return *parameters[static_cast<size_t>(p)]; }
     // The current value in real units (a choice's index, 0 or 1 for a switch).
     float value(Param p) const;
+    // What the engine follows: the live value in real units, the default where it is not finite.
+    float live(Param p) const;
     // What presets, A/B and undo act on: every automatable parameter but bypass and splice.
     juce::Array<juce::RangedAudioParameter*> listed;
 
@@ -144,7 +146,6 @@ private:
     SessionState session;
 
     void run(juce::AudioBuffer<float>& buffer, bool active);
-    float live(int index) const;
 
     // Presets, A/B and undo
     void flushPendingMark();

@@ -2,18 +2,10 @@
 
 namespace teui
 {
-const std::array<const char*, kNumModes> kModeText{"HEAD 1",
-                                                   "HEAD 2",
-                                                   "HEAD 3",
-                                                   "HEADS 2+3",
-                                                   "HEAD 1 + REVERB",
-                                                   "HEAD 2 + REVERB",
-                                                   "HEAD 3 + REVERB",
-                                                   "HEADS 1+2 + REVERB",
-                                                   "HEADS 2+3 + REVERB",
-                                                   "HEADS 1+3 + REVERB",
-                                                   "ALL HEADS + REVERB",
-                                                   "REVERB ONLY"};
+juce::String modeText(int mode)
+{
+    return juce::String(te1::kModeNames[static_cast<size_t>(te1::clampMode(mode))]).toUpperCase();
+}
 
 int modeFromValue(float value)
 {
@@ -53,8 +45,7 @@ juce::PopupMenu modeMenu(int mode)
 {
     juce::PopupMenu menu;
     for (int i = 0; i < kNumModes; ++i)
-        menu.addItem(i + 1, juce::String(i + 1) + "    " + kModeText[static_cast<size_t>(i)], true,
-                     i == mode);
+        menu.addItem(i + 1, juce::String(i + 1) + "    " + modeText(i), true, i == mode);
     return menu;
 }
 } // namespace teui

@@ -10,7 +10,8 @@ namespace teui
 {
 // The twelve positions of the mode selector, as the engine defines them.
 using te1::kNumModes;
-extern const std::array<const char*, kNumModes> kModeText;
+// A mode's name as the panel prints it.
+juce::String modeText(int mode);
 
 constexpr int kReverbButton = 3;
 

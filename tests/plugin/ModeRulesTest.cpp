@@ -59,14 +59,14 @@ TEST(ModeRules, MenuNumbersTheTwelvePositionsAndTicksTheCurrentOne)
     {
         const auto& item = it.getItem();
         EXPECT_EQ(item.itemID, n + 1);
-        EXPECT_EQ(item.text, juce::String(n + 1) + "    " + teui::kModeText[static_cast<size_t>(n)]);
+        EXPECT_EQ(item.text, juce::String(n + 1) + "    " + teui::modeText(n));
         EXPECT_EQ(item.isTicked, n == 8) << item.text;
         EXPECT_TRUE(item.isEnabled);
         ++n;
     }
     EXPECT_EQ(n, 12);
-    EXPECT_EQ(juce::String(teui::kModeText[0]), "HEAD 1");
-    EXPECT_EQ(juce::String(teui::kModeText[11]), "REVERB ONLY");
+    EXPECT_EQ(teui::modeText(0), "HEAD 1");
+    EXPECT_EQ(teui::modeText(11), "REVERB ONLY");
 }
 
 class ChoiceWrites : public ProcessorTest

@@ -1,6 +1,7 @@
 // korvane-validate: loads the built bundles as a host does and runs the battery on them.
 #include "tools/validate/Battery.h"
 #include "tools/validate/Display.h"
+#include "tools/validate/LockCounter.h"
 #include "tools/validate/Rendering.h"
 #include "tools/validate/Soak.h"
 
@@ -13,6 +14,7 @@ const char* kUsage = R"(usage: korvane-validate [options] [--vst3 BUNDLE] [--lv2
   --only A,B       only the checks whose names contain A or B
   --seed N         seed of the random block sizes, automation and damage
   --list           print the names of the checks and exit
+  --trace-locks    print the call stack of each lock the audit sees, with whose it is
   --soak MINUTES   instead of the battery, the soak on the first bundle given
 Exits with 1 when a check fails.
 )";
@@ -45,6 +47,8 @@ Arguments parse(const juce::StringArray& args)
             a.lv2 = value();
         else if (arg == "--soak")
             a.soakMinutes = value().getDoubleValue();
+        else if (arg == "--trace-locks")
+            a.options.traceLocks = true;
         else if (arg == "--list")
             a.list = true;
         else
@@ -95,6 +99,10 @@ int runBattery(const Arguments& a)
             continue;
         }
         const auto resident = warmUp(*host, audio);
+        if (auditsRealTime(*host) && !lock_counter::learn(host->bundle().getFullPathName().toStdString()))
+            std::cout << "NOTE " << host->formatName()
+                      << ": the bundle's binary has no symbol table; every lock counts as the plug-in's"
+                      << std::endl;
         Context context{*host, audio, parameters, a.options};
         failures += runChecks(checks, context);
     }

@@ -1,12 +1,15 @@
 #include "tools/validate/Rendering.h"
 
+#include "tools/validate/LockCounter.h"
 #include "tools/validate/Measure.h"
 
+#include <iostream>
+
 juce::String render(Context& context, juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer,
-                    const std::function<int(int)>& nextSize, const std::function<void(int)>& beforeBlock,
-                    Locks locks)
+                    const std::function<int(int)>& nextSize, const std::function<void(int)>& beforeBlock)
 {
     const auto before = context.audio.totals();
+    const auto stacksBefore = lock_counter::stacksTaken();
     context.audio.run(
         [&]
         {
@@ -23,16 +26,19 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
     const auto after = context.audio.totals();
     if (!auditsRealTime(context.host))
         return {};
+    if (context.options.traceLocks)
+        for (const auto& stack : lock_counter::describeStacks(stacksBefore, lock_counter::stacksTaken()))
+            std::cout << "  lock " << stack << std::endl;
 
     juce::StringArray complaints;
     const auto calls = after.calls - before.calls;
     if (const auto n = after.allocations - before.allocations)
         complaints.add(juce::String(n) + " allocations");
-    // The format wrappers bracket every block with the processor's callback lock; anything more is ours.
-    // The format wrappers bracket every block with the processor's callback lock; anything more is ours.
-    if (const auto n = after.locks - before.locks; locks == Locks::judged && n > calls)
-        complaints.add(juce::String(n - calls) + " locks beyond the wrapper's one per block");
-    if (const auto n = after.futexCalls - before.futexCalls; locks == Locks::judged && n > 0)
+    // The wrapper brackets every block with the processor's callback lock; anything more is ours.
+    const auto callbacks = after.callbackLocks - before.callbackLocks;
+    if (const auto n = after.locks - before.locks + (callbacks > calls ? callbacks - calls : 0); n > 0)
+        complaints.add(juce::String(n) + " locks beyond the wrapper's one per block");
+    if (const auto n = after.futexCalls - before.futexCalls; n > 0)
         complaints.add(juce::String(n) + " waits or wakes on a contended lock");
     if (const auto n = after.syscalls - before.syscalls)
         complaints.add(juce::String(n) + " system calls (first: number " + juce::String(after.firstSyscall) +

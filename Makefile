@@ -13,8 +13,11 @@ VALIDATE = scripts/with-xvfb $(BUILD)/bin/korvane-validate --vst3 $(VST3) --lv2 
 TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
 # The battery's checks where threads meet: what the ThreadSanitizer build runs.
 THREADED_CHECKS = another thread,while audio runs
+TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$(CURDIR)/tools/validate/tsan.supp" \
+	scripts/with-xvfb build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
+BATTERY_LOG = $(BUILD)/battery.log
 
-.PHONY: all deps configure build test demo bench install clean artwork fuzz validate soak test-sanitize test-asan test-tsan
+.PHONY: all deps configure build test demo bench install clean artwork fuzz validate soak test-sanitize test-asan test-tsan tsan-build
 
 all: build
 
@@ -27,10 +30,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build test-sanitize
-	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
-	@$(VALIDATE) --quick
-	@$(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 1
+# Every step runs whatever failed before it; the last line counts the checks of every battery
+# run, and the exit status says whether anything at all failed.
+test: deps
+	@rm -f $(BATTERY_LOG); status=0; \
+	$(MAKE) --no-print-directory build || status=1; \
+	$(MAKE) --no-print-directory test-asan || status=1; \
+	$(MAKE) --no-print-directory tsan-build || status=1; \
+	scripts/battery-log run $(BATTERY_LOG) $(TSAN_BATTERY) || status=1; \
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) || status=1; \
+	scripts/battery-log run $(BATTERY_LOG) $(VALIDATE) --quick || status=1; \
+	scripts/battery-log run $(BATTERY_LOG) $(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 1 || status=1; \
+	scripts/battery-log tally $(BATTERY_LOG); \
+	exit $$status
 
 # The host validation battery in full, and the hour-long soak.
 validate: build
@@ -48,11 +60,12 @@ test-asan: deps
 	@cmake --build build-asan -j$(JOBS) --target korvane_engine_tests
 	@ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
-test-tsan: deps
+test-tsan: tsan-build
+	@$(TSAN_BATTERY)
+
+tsan-build: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j$(JOBS) --target korvane-validate
-	@TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$(CURDIR)/tools/validate/tsan.supp" scripts/with-xvfb \
-		build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
 
 demo: build
 	@bash scripts/demo $(BUILD)/bin/korvane-render

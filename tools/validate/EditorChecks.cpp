@@ -1,5 +1,6 @@
 // The editor as a Linux host shows it: embedded in the host's window on a plain X server.
 #include "tools/validate/Battery.h"
+#include "tools/validate/BlockCount.h"
 #include "tools/validate/Display.h"
 #include "tools/validate/Measure.h"
 #include "tools/validate/Rendering.h"
@@ -67,7 +68,9 @@ void closeEditor(std::unique_ptr<HostWindow>& window)
     onMessageThread([&] { window.reset(); });
 }
 
-juce::String openAndClose(juce::AudioPluginInstance& instance, int times)
+// whileOpen runs with each editor open.
+juce::String openAndClose(juce::AudioPluginInstance& instance, int times,
+                          const std::function<void()>& whileOpen = nullptr)
 {
     for (int i = 0; i < times; ++i)
     {
@@ -75,6 +78,8 @@ juce::String openAndClose(juce::AudioPluginInstance& instance, int times)
         if (window == nullptr)
             return "no editor on opening " + juce::String(i + 1);
         settle(60);
+        if (whileOpen)
+            whileOpen();
         int width = 0;
         onMessageThread([&] { width = window->editor->getWidth(); });
         if (width < 10)
@@ -106,6 +111,7 @@ Verdict editorWhileAudioRuns(Context& c)
     Settings{{{"mode", 10.0f}, {"feedback", 6.0f}}}.apply(c.parameters, *instance);
     prepare(*instance, 48000.0, 256);
     std::atomic<bool> running{true};
+    BlockCount blocks;
     juce::String audit, bad;
     std::thread audio(
         [&]
@@ -113,12 +119,14 @@ Verdict editorWhileAudioRuns(Context& c)
             while (running.load() && audit.isEmpty() && bad.isEmpty())
             {
                 auto buffer = measure::burstThenSilence(2, 48000.0, 0.1, 0.25, c.options.seed);
-                audit = render(c, *instance, buffer, fixedBlocks(256));
+                audit = render(c, *instance, buffer, fixedBlocks(256), [&](int) { blocks.advance(); });
                 if (auto b = measure::firstBadSample(buffer, 16.0f))
                     bad = *b;
             }
+            blocks.finish();
         });
-    const auto problem = openAndClose(*instance, c.options.quick ? 5 : 20);
+    // Blocks run with every editor open, however the threads are scheduled.
+    const auto problem = openAndClose(*instance, c.options.quick ? 5 : 20, [&] { blocks.waitFor(2); });
     running.store(false);
     audio.join();
     if (problem.isNotEmpty())

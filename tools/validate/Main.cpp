@@ -99,7 +99,8 @@ int runBattery(const Arguments& a)
             continue;
         }
         const auto resident = warmUp(*host, audio);
-        if (auditsRealTime(*host) && !lock_counter::learn(host->bundle().getFullPathName().toStdString()))
+        if (auditsRealTime(*host) && lock_counter::available() &&
+            !lock_counter::learn(host->bundle().getFullPathName().toStdString()))
             std::cout << "NOTE " << host->formatName()
                       << ": the bundle's binary has no symbol table; every lock counts as the plug-in's"
                       << std::endl;

@@ -41,8 +41,9 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
 }
 
-// Lets the message thread paint and both sides of the embedding settle.
-void settle(int ms = 150)
+// Lets the editor show and the embedding finish before the check goes on; no verdict
+// depends on how far it got.
+void settle(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -59,12 +60,16 @@ std::unique_ptr<HostWindow> openEditor(juce::AudioPluginInstance& instance)
     return window;
 }
 
+// JUCE's embedding answers some X events with a message that refers to itself; this call's
+// message stops more coming, and each one posted before it runs before the next message.
+void silenceEmbedding(HostWindow& window)
+{
+    onMessageThread([&] { silenceWindowsBelow(window); });
+}
+
 void closeEditor(std::unique_ptr<HostWindow>& window)
 {
-    // JUCE's embedding answers some X events with a message that refers to itself; they must
-    // all have run before it goes. Messages run in order, so an empty one waits for them.
-    settle(100);
-    onMessageThread([] {});
+    silenceEmbedding(*window);
     onMessageThread([&] { window.reset(); });
 }
 
@@ -153,6 +158,9 @@ Verdict prepareWithEditorOpen(Context& c)
     for (const double rate : {96000.0, 22050.0, 48000.0})
     {
         settle(60);
+        // JUCE's LV2 hosting replaces the editor's view as it prepares the plug-in.
+        if (!c.host.isVst3())
+            silenceEmbedding(*window);
         prepare(*instance, rate, 512);
         auto buffer = measure::burstThenSilence(2, rate, 0.1, 0.3, c.options.seed);
         if (auto audit = render(c, *instance, buffer, fixedBlocks(512)); audit.isNotEmpty())

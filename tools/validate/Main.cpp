@@ -57,7 +57,11 @@ Arguments parse(const juce::StringArray& args)
     return a;
 }
 
-int runBattery(const Arguments& a)
+// The warmed-up instances go into `residents`, which outlive the message loop: JUCE's VST3
+// hosting serves the plug-ins' file descriptors from one run loop that goes with the last
+// instance, and a callback it registered can still be due in the pass of the message loop
+// that destroys it.
+int runBattery(const Arguments& a, std::vector<Instance>& residents)
 {
     std::vector<std::unique_ptr<Host>> hosts;
     if (a.vst3.isNotEmpty())
@@ -75,6 +79,7 @@ int runBattery(const Arguments& a)
             std::cout << "FAIL soak: " << error << std::endl;
             return 1;
         }
+        residents.push_back(warmUp(*hosts.front(), audio));
         return soak(*hosts.front(), audio, parameters, a.soakMinutes);
     }
     int failures = 0;
@@ -98,7 +103,7 @@ int runBattery(const Arguments& a)
             ++failures;
             continue;
         }
-        const auto resident = warmUp(*host, audio);
+        residents.push_back(warmUp(*host, audio));
         if (auditsRealTime(*host) && lock_counter::available() &&
             !lock_counter::learn(host->bundle().getFullPathName().toStdString()))
             std::cout << "NOTE " << host->formatName()
@@ -130,13 +135,15 @@ int main(int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     tolerateXErrors();
     int result = 0;
+    std::vector<Instance> residents;
     std::thread battery(
         [&]
         {
-            result = runBattery(arguments);
+            result = runBattery(arguments, residents);
             juce::MessageManager::getInstance()->stopDispatchLoop();
         });
     juce::MessageManager::getInstance()->runDispatchLoop();
     battery.join();
+    residents.clear();
     return result;
 }

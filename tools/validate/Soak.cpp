@@ -52,7 +52,6 @@ int soak(Host& host, AudioThread& audio, const ParameterMap& parameters, double 
 {
     const double rate = 48000.0;
     const int block = 512;
-    const auto resident = warmUp(host, audio);
     auto instance = host.create(rate, block);
     if (instance == nullptr)
     {

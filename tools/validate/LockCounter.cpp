@@ -99,8 +99,9 @@ Whose whoseLock(const Stack& s)
     return Whose::plugIn;
 }
 
-// Counts the lock when the audited thread takes it from outside this executable; true when it
-// is a notification lock.
+// Counts the lock when the audited thread takes it from outside this executable (JUCE's hosting,
+// compiled in here, guards its event lists with locks of its own; the battery judges the
+// plug-in); true when it is a notification lock.
 bool countLock(const void* caller, const void* lock)
 {
     if (!auditing || inHook || inSelf(reinterpret_cast<std::uintptr_t>(caller)))
@@ -280,7 +281,7 @@ std::vector<std::string> lock_counter::describeStacks(std::size_t from, std::siz
         described.push_back(std::to_string(to - from) + " locks; the stacks of the last " +
                             std::to_string(stacks.size()) + " follow");
     for (const auto& text : order)
-        described.push_back(std::to_string(seen[text]) + " x " + text);
+        described.push_back("lock " + std::to_string(seen[text]) + " x " + text);
     return described;
 }
 #else

@@ -27,8 +27,13 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
     if (!auditsRealTime(context.host))
         return {};
     if (context.options.traceLocks)
+    {
+        std::cout << "  locks of the wrapper's notifications: "
+                  << after.notificationLocks - before.notificationLocks << ", waits or wakes on them: "
+                  << after.notificationFutexCalls - before.notificationFutexCalls << std::endl;
         for (const auto& stack : lock_counter::describeStacks(stacksBefore, lock_counter::stacksTaken()))
-            std::cout << "  lock " << stack << std::endl;
+            std::cout << "  " << stack << std::endl;
+    }
 
     juce::StringArray complaints;
     const auto calls = after.calls - before.calls;

@@ -1,7 +1,6 @@
 // korvane-validate: loads the built bundles as a host does and runs the battery on them.
 #include "tools/validate/Battery.h"
 #include "tools/validate/Display.h"
-#include "tools/validate/LockCounter.h"
 #include "tools/validate/Rendering.h"
 #include "tools/validate/Soak.h"
 
@@ -104,11 +103,6 @@ int runBattery(const Arguments& a, std::vector<Instance>& residents)
             continue;
         }
         residents.push_back(warmUp(*host, audio));
-        if (auditsRealTime(*host) && lock_counter::available() &&
-            !lock_counter::learn(host->bundle().getFullPathName().toStdString()))
-            std::cout << "NOTE " << host->formatName()
-                      << ": the bundle's binary has no symbol table; every lock counts as the plug-in's"
-                      << std::endl;
         Context context{*host, audio, parameters, a.options};
         failures += runChecks(checks, context);
     }

@@ -55,12 +55,18 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
 
 // The loader gives each thread its copy of the plug-in's thread-local data on first use, and
 // that first use allocates; a host's audio thread pays this once, and so does the battery's,
-// here, outside the audit. The instance stays, so the binary stays loaded, as in a session.
+// here, outside the audit. The instance stays, so the binary stays loaded, as in a session,
+// and the audit can tell the wrapper's locks by the binary's symbols.
 Instance warmUp(Host& host, AudioThread& audio)
 {
     auto instance = host.create();
     if (instance == nullptr)
         return instance;
+    if (auditsRealTime(host) && lock_counter::available() &&
+        !lock_counter::learn(host.bundle().getFullPathName().toStdString()))
+        std::cout << "NOTE " << host.formatName()
+                  << ": the bundle's binary has no symbol table; every lock counts as the plug-in's"
+                  << std::endl;
     prepare(*instance, 48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;

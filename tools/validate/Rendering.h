@@ -17,7 +17,8 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
 // plug-in; the VST3 run audits the same processor through wrappers that stay clean.
 bool auditsRealTime(const Host& host);
 
-// A first instance, run once on the audio thread outside the audit and kept while the battery runs.
+// A first instance, run once on the audio thread outside the audit and kept while the battery
+// runs; it also shows the audit the loaded binary.
 Instance warmUp(Host& host, AudioThread& audio);
 
 inline std::function<int(int)> fixedBlocks(int size)

@@ -16,8 +16,12 @@ THREADED_CHECKS = another thread,while audio runs
 # Every C++ file of the project; `make test` fails on one that clang-format would change.
 SOURCES = $(shell find engine plugin ui presets resources tools tests bench fuzz -name '*.cpp' -o -name '*.h')
 
-.PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak test-sanitize test-asan test-tsan \
-	format format-check
+TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$(CURDIR)/tools/validate/tsan.supp" \
+	scripts/with-xvfb build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
+BATTERY_LOG = $(BUILD)/battery.log
+
+.PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak \
+	test-sanitize test-asan test-tsan tsan-build format format-check
 
 all: build
 
@@ -30,10 +34,20 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: format-check build test-sanitize
-	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
-	@$(VALIDATE) --quick
-	@$(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 1
+# Every step runs whatever failed before it, the format check first; the last line counts the
+# checks of every battery run, and the exit status says whether anything at all failed.
+test: deps
+	@rm -f $(BATTERY_LOG); status=0; \
+	$(MAKE) --no-print-directory format-check || status=1; \
+	$(MAKE) --no-print-directory build || status=1; \
+	$(MAKE) --no-print-directory test-asan || status=1; \
+	$(MAKE) --no-print-directory tsan-build || status=1; \
+	scripts/battery-log run $(BATTERY_LOG) $(TSAN_BATTERY) || status=1; \
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) || status=1; \
+	scripts/battery-log run $(BATTERY_LOG) $(VALIDATE) --quick || status=1; \
+	scripts/battery-log run $(BATTERY_LOG) $(BUILD)/bin/korvane-validate --vst3 $(VST3) --soak 1 || status=1; \
+	scripts/battery-log tally $(BATTERY_LOG); \
+	exit $$status
 
 format-check: deps
 	@clang-format --dry-run --Werror $(SOURCES)
@@ -57,11 +71,12 @@ test-asan: deps
 	@cmake --build build-asan -j$(JOBS) --target korvane_engine_tests
 	@ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
-test-tsan: deps
+test-tsan: tsan-build
+	@$(TSAN_BATTERY)
+
+tsan-build: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j$(JOBS) --target korvane-validate
-	@TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$(CURDIR)/tools/validate/tsan.supp" scripts/with-xvfb \
-		build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
 
 demo: build
 	@bash scripts/demo $(BUILD)/bin/korvane-render

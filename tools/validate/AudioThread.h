@@ -13,17 +13,21 @@ struct AuditCounts
 {
     std::size_t calls = 0;
     std::size_t allocations = 0;
-    std::size_t locks = 0;
+    std::size_t locks = 0; // the plug-in's (see LockCounter.h)
+    std::size_t callbackLocks = 0;
+    std::size_t notificationLocks = 0;
     std::size_t syscalls = 0;
-    // Waits and wakes on a contended lock; counted apart from the other system calls.
+    // Waits and wakes on a contended lock, counted apart from the other system calls; those
+    // inside a notification lock apart again.
     std::size_t futexCalls = 0;
+    std::size_t notificationFutexCalls = 0;
     long firstSyscall = -1;
 };
 
 // One thread standing for a host's audio thread. Jobs run on it one at a time; inside each
 // processing call it counts heap allocations (the replaced malloc family), mutex locks (the
-// replaced pthread lock calls) and system calls (a seccomp filter on this thread alone that
-// hands every call to a listener, which counts and lets it through).
+// replaced pthread lock calls, see LockCounter.h) and system calls (a seccomp filter on this thread alone
+// that hands every call to a listener, which counts and lets it through).
 class AudioThread
 {
 public:
@@ -56,18 +60,12 @@ private:
     std::atomic<bool> inCall{false};
     std::atomic<std::size_t> syscalls{0};
     std::atomic<std::size_t> futexCalls{0};
+    std::atomic<std::size_t> notificationFutexCalls{0};
     std::atomic<long> firstSyscall{-1};
     std::atomic<std::size_t> calls{0};
     std::atomic<std::size_t> allocations{0};
     std::atomic<std::size_t> locks{0};
+    std::atomic<std::size_t> callbackLocks{0};
+    std::atomic<std::size_t> notificationLocks{0};
     juce::MidiBuffer midi;
 };
-
-namespace lock_counter
-{
-// Mutex and reader-writer locks the calling thread took from code outside this executable
-// while auditing was on.
-std::size_t thisThread();
-void audit(bool on);
-bool available();
-} // namespace lock_counter

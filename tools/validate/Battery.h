@@ -23,6 +23,7 @@ struct Options
     bool quick = false;     // the short form that `make test` runs
     juce::StringArray only; // run the checks whose names contain one of these
     std::uint32_t seed = 1;
+    bool traceLocks = false; // prints the stack of every lock the audio thread takes in an audit
 };
 
 // Everything a check may use: the hosted format, the audio thread and the parameter ranges.

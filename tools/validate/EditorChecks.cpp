@@ -1,6 +1,7 @@
 // The editor as a Linux host shows it: embedded in the host's window on a plain X server.
 #include "plugin/PluginEditor.h"
 #include "tools/validate/Battery.h"
+#include "tools/validate/BlockCount.h"
 #include "tools/validate/Display.h"
 #include "tools/validate/Measure.h"
 #include "tools/validate/Rendering.h"
@@ -41,8 +42,9 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
 }
 
-// Lets the message thread paint and both sides of the embedding settle.
-void settle(int ms = 150)
+// Lets the editor show and the embedding finish before the check goes on; no verdict
+// depends on how far it got.
+void settle(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -59,16 +61,22 @@ std::unique_ptr<HostWindow> openEditor(juce::AudioPluginInstance& instance)
     return window;
 }
 
+// JUCE's embedding answers some X events with a message that refers to itself; this call's
+// message stops more coming, and each one posted before it runs before the next message.
+void silenceEmbedding(HostWindow& window)
+{
+    onMessageThread([&] { silenceWindowsBelow(window); });
+}
+
 void closeEditor(std::unique_ptr<HostWindow>& window)
 {
-    // JUCE's embedding answers some X events with a message that refers to itself; they must
-    // all have run before it goes. Messages run in order, so an empty one waits for them.
-    settle(100);
-    onMessageThread([] {});
+    silenceEmbedding(*window);
     onMessageThread([&] { window.reset(); });
 }
 
-juce::String openAndClose(juce::AudioPluginInstance& instance, int times)
+// whileOpen runs with each editor open.
+juce::String openAndClose(juce::AudioPluginInstance& instance, int times,
+                          const std::function<void()>& whileOpen = nullptr)
 {
     for (int i = 0; i < times; ++i)
     {
@@ -76,6 +84,8 @@ juce::String openAndClose(juce::AudioPluginInstance& instance, int times)
         if (window == nullptr)
             return "no editor on opening " + juce::String(i + 1);
         settle(60);
+        if (whileOpen)
+            whileOpen();
         int width = 0;
         onMessageThread([&] { width = window->editor->getWidth(); });
         if (width < 10)
@@ -107,6 +117,7 @@ Verdict editorWhileAudioRuns(Context& c)
     Settings{{{"mode", 10.0f}, {"feedback", 6.0f}}}.apply(c.parameters, *instance);
     prepare(*instance, 48000.0, 256);
     std::atomic<bool> running{true};
+    BlockCount blocks;
     juce::String audit, bad;
     std::thread audio(
         [&]
@@ -114,12 +125,14 @@ Verdict editorWhileAudioRuns(Context& c)
             while (running.load() && audit.isEmpty() && bad.isEmpty())
             {
                 auto buffer = measure::burstThenSilence(2, 48000.0, 0.1, 0.25, c.options.seed);
-                audit = render(c, *instance, buffer, fixedBlocks(256));
+                audit = render(c, *instance, buffer, fixedBlocks(256), [&](int) { blocks.advance(); });
                 if (auto b = measure::firstBadSample(buffer, 16.0f))
                     bad = *b;
             }
+            blocks.finish();
         });
-    const auto problem = openAndClose(*instance, c.options.quick ? 5 : 20);
+    // Blocks run with every editor open, however the threads are scheduled.
+    const auto problem = openAndClose(*instance, c.options.quick ? 5 : 20, [&] { blocks.waitFor(2); });
     running.store(false);
     audio.join();
     if (problem.isNotEmpty())
@@ -146,6 +159,9 @@ Verdict prepareWithEditorOpen(Context& c)
     for (const double rate : {96000.0, 22050.0, 48000.0})
     {
         settle(60);
+        // JUCE's LV2 hosting replaces the editor's view as it prepares the plug-in.
+        if (!c.host.isVst3())
+            silenceEmbedding(*window);
         prepare(*instance, rate, 512);
         auto buffer = measure::burstThenSilence(2, rate, 0.1, 0.3, c.options.seed);
         if (auto audit = render(c, *instance, buffer, fixedBlocks(512)); audit.isNotEmpty())

@@ -13,6 +13,7 @@ const char* kUsage = R"(usage: korvane-validate [options] [--vst3 BUNDLE] [--lv2
   --only A,B       only the checks whose names contain A or B
   --seed N         seed of the random block sizes, automation and damage
   --list           print the names of the checks and exit
+  --trace-locks    print the call stack of each lock the audit sees, with whose it is
   --soak MINUTES   instead of the battery, the soak on the first bundle given
 Exits with 1 when a check fails.
 )";
@@ -45,6 +46,8 @@ Arguments parse(const juce::StringArray& args)
             a.lv2 = value();
         else if (arg == "--soak")
             a.soakMinutes = value().getDoubleValue();
+        else if (arg == "--trace-locks")
+            a.options.traceLocks = true;
         else if (arg == "--list")
             a.list = true;
         else
@@ -53,7 +56,11 @@ Arguments parse(const juce::StringArray& args)
     return a;
 }
 
-int runBattery(const Arguments& a)
+// The warmed-up instances go into `residents`, which outlive the message loop: JUCE's VST3
+// hosting serves the plug-ins' file descriptors from one run loop that goes with the last
+// instance, and a callback it registered can still be due in the pass of the message loop
+// that destroys it.
+int runBattery(const Arguments& a, std::vector<Instance>& residents)
 {
     std::vector<std::unique_ptr<Host>> hosts;
     if (a.vst3.isNotEmpty())
@@ -71,6 +78,7 @@ int runBattery(const Arguments& a)
             std::cout << "FAIL soak: " << error << std::endl;
             return 1;
         }
+        residents.push_back(warmUp(*hosts.front(), audio));
         return soak(*hosts.front(), audio, parameters, a.soakMinutes);
     }
     int failures = 0;
@@ -94,7 +102,7 @@ int runBattery(const Arguments& a)
             ++failures;
             continue;
         }
-        const auto resident = warmUp(*host, audio);
+        residents.push_back(warmUp(*host, audio));
         Context context{*host, audio, parameters, a.options};
         failures += runChecks(checks, context);
     }
@@ -121,13 +129,15 @@ int main(int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     tolerateXErrors();
     int result = 0;
+    std::vector<Instance> residents;
     std::thread battery(
         [&]
         {
-            result = runBattery(arguments);
+            result = runBattery(arguments, residents);
             juce::MessageManager::getInstance()->stopDispatchLoop();
         });
     juce::MessageManager::getInstance()->runDispatchLoop();
     battery.join();
+    residents.clear();
     return result;
 }

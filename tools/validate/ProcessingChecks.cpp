@@ -1,5 +1,6 @@
 // Block sizes, sample rates, silence, automation, bad parameter values, bypass and reset.
 #include "tools/validate/Battery.h"
+#include "tools/validate/BlockCount.h"
 #include "tools/validate/Measure.h"
 #include "tools/validate/Rendering.h"
 
@@ -120,8 +121,9 @@ Verdict silenceInEveryMode(Context& c, int mode)
     return Verdict::pass();
 }
 
-// Every parameter moves at random, about once per sample in all, from a second thread while
-// the audio thread processes, as a host's automation and a user's mouse can do together.
+// Every parameter moves at random, once per sample in all, from a second thread while the
+// audio thread processes, as a host's automation and a user's mouse can do together: each
+// block begun lets the next 64 moves go, wherever they land.
 Verdict automationFromAnotherThread(Context& c)
 {
     const double rate = 48000.0;
@@ -130,21 +132,18 @@ Verdict automationFromAnotherThread(Context& c)
         return Verdict::fail("no instance");
     prepare(*instance, rate, 64);
     auto buffer = measure::burstThenSilence(2, rate, 0.5, c.options.quick ? 1.5 : 4.0, c.options.seed);
-    std::atomic<bool> running{true};
+    BlockCount blocks;
     std::thread automation(
         [&]
         {
             juce::Random random((juce::int64)c.options.seed);
             const auto& hosted = instance->getParameters();
-            while (running.load())
-            {
-                for (int i = 0; i < 48; ++i)
+            while (blocks.waitFor(1))
+                for (int i = 0; i < 64; ++i)
                     hosted[random.nextInt(hosted.size())]->setValue(random.nextFloat());
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
         });
-    const auto audit = render(c, *instance, buffer, fixedBlocks(64), nullptr, Locks::notJudged);
-    running.store(false);
+    const auto audit = render(c, *instance, buffer, fixedBlocks(64), [&](int) { blocks.advance(); });
+    blocks.finish();
     automation.join();
     if (audit.isNotEmpty())
         return Verdict::fail(audit);
@@ -174,8 +173,7 @@ Verdict badParameterValues(Context& c)
                     p->setValue(v);
             });
         auto buffer = measure::burstThenSilence(2, rate, 0.1, 0.3, c.options.seed);
-        if (auto audit = render(c, *instance, buffer, fixedBlocks(512), nullptr, Locks::notJudged);
-            audit.isNotEmpty())
+        if (auto audit = render(c, *instance, buffer, fixedBlocks(512)); audit.isNotEmpty())
             return Verdict::fail(audit);
         if (auto bad = measure::firstBadSample(buffer, 100.0f))
             return Verdict::fail("every parameter at " + juce::String(v) + ": " + *bad);
@@ -183,8 +181,7 @@ Verdict badParameterValues(Context& c)
     Settings{{{"feedback", 5.0f}}}.apply(c.parameters, *instance);
     onMessageThread([&] { instance->reset(); });
     auto buffer = measure::burstThenSilence(2, rate, 0.3, 1.5, c.options.seed);
-    if (auto audit = render(c, *instance, buffer, fixedBlocks(512), nullptr, Locks::notJudged);
-        audit.isNotEmpty())
+    if (auto audit = render(c, *instance, buffer, fixedBlocks(512)); audit.isNotEmpty())
         return Verdict::fail(audit);
     if (auto bad = measure::firstBadSample(buffer, kAbsurd))
         return Verdict::fail("back at the defaults: " + *bad);
@@ -231,14 +228,12 @@ Verdict bypassEveryBlock(Context& c)
         auto* bypass = instance->getBypassParameter();
         auto buffer = lowSine(rate, seconds);
         int blocks = 0;
-        const auto audit = render(
-            c, *instance, buffer, fixedBlocks(64),
-            [&](int)
-            {
-                if (toggle)
-                    bypass->setValue((blocks++ % 2) == 0 ? 1.0f : 0.0f);
-            },
-            Locks::notJudged);
+        const auto audit = render(c, *instance, buffer, fixedBlocks(64),
+                                  [&](int)
+                                  {
+                                      if (toggle)
+                                          bypass->setValue((blocks++ % 2) == 0 ? 1.0f : 0.0f);
+                                  });
         if (audit.isNotEmpty())
             return Verdict::fail(audit);
         if (auto bad = measure::firstBadSample(buffer, kAbsurd))
@@ -300,7 +295,7 @@ Verdict resetDuringBypassFade(Context& c)
         const auto part = [&](int from, int to)
         {
             juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, from, to - from);
-            audits.add(render(c, *instance, view, fixedBlocks(block), nullptr, Locks::notJudged));
+            audits.add(render(c, *instance, view, fixedBlocks(block)));
         };
         auto* bypass = instance->getBypassParameter();
         part(0, kBypassAt);

@@ -1,12 +1,15 @@
 #include "tools/validate/Rendering.h"
 
+#include "tools/validate/LockCounter.h"
 #include "tools/validate/Measure.h"
 
+#include <iostream>
+
 juce::String render(Context& context, juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer,
-                    const std::function<int(int)>& nextSize, const std::function<void(int)>& beforeBlock,
-                    Locks locks)
+                    const std::function<int(int)>& nextSize, const std::function<void(int)>& beforeBlock)
 {
     const auto before = context.audio.totals();
+    const auto stacksBefore = lock_counter::stacksTaken();
     context.audio.run(
         [&]
         {
@@ -23,16 +26,24 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
     const auto after = context.audio.totals();
     if (!auditsRealTime(context.host))
         return {};
+    if (context.options.traceLocks)
+    {
+        std::cout << "  locks of the wrapper's notifications: "
+                  << after.notificationLocks - before.notificationLocks << ", waits or wakes on them: "
+                  << after.notificationFutexCalls - before.notificationFutexCalls << std::endl;
+        for (const auto& stack : lock_counter::describeStacks(stacksBefore, lock_counter::stacksTaken()))
+            std::cout << "  " << stack << std::endl;
+    }
 
     juce::StringArray complaints;
     const auto calls = after.calls - before.calls;
     if (const auto n = after.allocations - before.allocations)
         complaints.add(juce::String(n) + " allocations");
-    // The format wrappers bracket every block with the processor's callback lock; anything more is ours.
-    // The format wrappers bracket every block with the processor's callback lock; anything more is ours.
-    if (const auto n = after.locks - before.locks; locks == Locks::judged && n > calls)
-        complaints.add(juce::String(n - calls) + " locks beyond the wrapper's one per block");
-    if (const auto n = after.futexCalls - before.futexCalls; locks == Locks::judged && n > 0)
+    // The wrapper brackets every block with the processor's callback lock; anything more is ours.
+    const auto callbacks = after.callbackLocks - before.callbackLocks;
+    if (const auto n = after.locks - before.locks + (callbacks > calls ? callbacks - calls : 0); n > 0)
+        complaints.add(juce::String(n) + " locks beyond the wrapper's one per block");
+    if (const auto n = after.futexCalls - before.futexCalls; n > 0)
         complaints.add(juce::String(n) + " waits or wakes on a contended lock");
     if (const auto n = after.syscalls - before.syscalls)
         complaints.add(juce::String(n) + " system calls (first: number " + juce::String(after.firstSyscall) +
@@ -44,12 +55,18 @@ juce::String render(Context& context, juce::AudioPluginInstance& instance, juce:
 
 // The loader gives each thread its copy of the plug-in's thread-local data on first use, and
 // that first use allocates; a host's audio thread pays this once, and so does the battery's,
-// here, outside the audit. The instance stays, so the binary stays loaded, as in a session.
+// here, outside the audit. The instance stays, so the binary stays loaded, as in a session,
+// and the audit can tell the wrapper's locks by the binary's symbols.
 Instance warmUp(Host& host, AudioThread& audio)
 {
     auto instance = host.create();
     if (instance == nullptr)
         return instance;
+    if (auditsRealTime(host) && lock_counter::available() &&
+        !lock_counter::learn(host.bundle().getFullPathName().toStdString()))
+        std::cout << "NOTE " << host.formatName()
+                  << ": the bundle's binary has no symbol table; every lock counts as the plug-in's"
+                  << std::endl;
     prepare(*instance, 48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;

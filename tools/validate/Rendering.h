@@ -6,26 +6,19 @@
 
 // Processes the buffer in place on the audio thread, in blocks whose sizes nextSize picks (from
 // the number of samples done); beforeBlock runs on the audio thread ahead of each block. The
-// result is the audit's complaint about these calls, empty when they stayed real-time safe.
-// Locks count only in runs whose parameters stay put: for every change delivered with a block
-// the format wrappers notify the parameter's listeners under the framework's listener locks,
-// which the framework's own timers take too, so in such runs a wait on one is not judged either.
-enum class Locks
-{
-    judged,
-    notJudged
-};
-
+// result is the audit's complaint about these calls, empty when they stayed real-time safe: no
+// allocation, no system call, no lock but the wrapper's (see LockCounter.h) and no wait on one.
 juce::String render(Context& context, juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer,
                     const std::function<int(int)>& nextSize,
-                    const std::function<void(int)>& beforeBlock = nullptr, Locks locks = Locks::judged);
+                    const std::function<void(int)>& beforeBlock = nullptr);
 
 // JUCE's LV2 hosting allocates on the audio thread and its LV2 wrapper notifies parameter
 // listeners under their locks there, so neither side of an LV2 run can be blamed on the
 // plug-in; the VST3 run audits the same processor through wrappers that stay clean.
 bool auditsRealTime(const Host& host);
 
-// A first instance, run once on the audio thread outside the audit and kept while the battery runs.
+// A first instance, run once on the audio thread outside the audit and kept while the battery
+// runs; it also shows the audit the loaded binary.
 Instance warmUp(Host& host, AudioThread& audio);
 
 inline std::function<int(int)> fixedBlocks(int size)

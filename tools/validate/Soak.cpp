@@ -52,7 +52,6 @@ int soak(Host& host, AudioThread& audio, const ParameterMap& parameters, double 
 {
     const double rate = 48000.0;
     const int block = 512;
-    const auto resident = warmUp(host, audio);
     auto instance = host.create(rate, block);
     if (instance == nullptr)
     {
@@ -76,22 +75,21 @@ int soak(Host& host, AudioThread& audio, const ParameterMap& parameters, double 
     for (int round = 0; round < rounds; ++round)
     {
         auto buffer = phrase;
-        const auto audit = render(
-            context, *instance, buffer, fixedBlocks(block),
-            [&](int done)
-            {
-                // Every 16 blocks is slow enough for a drift and keeps the host's traffic low.
-                if (done % (16 * block) != 0)
-                    return;
-                const double t = seconds + done / rate;
-                for (const auto& d : kDrifts)
-                {
-                    const double phase =
-                        0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * t / d.periodSeconds);
-                    parameters.set(*instance, d.id, d.low + (float)phase * (d.high - d.low));
-                }
-            },
-            Locks::notJudged);
+        const auto audit =
+            render(context, *instance, buffer, fixedBlocks(block),
+                   [&](int done)
+                   {
+                       // Every 16 blocks is slow enough for a drift and keeps the host's traffic low.
+                       if (done % (16 * block) != 0)
+                           return;
+                       const double t = seconds + done / rate;
+                       for (const auto& d : kDrifts)
+                       {
+                           const double phase =
+                               0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * t / d.periodSeconds);
+                           parameters.set(*instance, d.id, d.low + (float)phase * (d.high - d.low));
+                       }
+                   });
         seconds += roundSeconds;
         if (audit.isNotEmpty())
         {

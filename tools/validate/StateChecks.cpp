@@ -1,6 +1,7 @@
 // The saved state as hosts store it: taken and restored while audio runs, carried into a
 // fresh instance, and damaged in the ways projects get damaged.
 #include "tools/validate/Battery.h"
+#include "tools/validate/BlockCount.h"
 #include "tools/validate/Measure.h"
 #include "tools/validate/Rendering.h"
 
@@ -109,7 +110,9 @@ Instance withSound(Context& c, const Settings& sound)
 }
 
 // Saves and restores alternate between two sounds on the message thread while the audio
-// thread processes without a pause, as a host's autosave and undo do.
+// thread processes without a pause, as a host's autosave and undo do. Each round meets the
+// audio thread two blocks on, so blocks run between the restores however the threads are
+// scheduled; a restore may still overlap a block, which is the point.
 Verdict stateWhileAudioRuns(Context& c)
 {
     auto instance = withSound(c, kSoundA);
@@ -119,6 +122,7 @@ Verdict stateWhileAudioRuns(Context& c)
     const auto a = hostState(*instance);
     const auto b = hostState(*other);
     std::atomic<bool> running{true};
+    BlockCount blocks;
     juce::String problem;
     std::thread audio(
         [&]
@@ -126,19 +130,23 @@ Verdict stateWhileAudioRuns(Context& c)
             while (running.load() && problem.isEmpty())
             {
                 auto buffer = measure::burstThenSilence(2, 48000.0, 0.05, 0.1, c.options.seed);
-                problem = render(c, *instance, buffer, fixedBlocks(128));
+                problem = render(c, *instance, buffer, fixedBlocks(128), [&](int) { blocks.advance(); });
                 if (auto bad = measure::firstBadSample(buffer, 16.0f))
                     problem = *bad;
             }
+            blocks.finish();
         });
+    blocks.waitFor(1);
     const int rounds = c.options.quick ? 10 : 40;
     for (int i = 0; i < rounds; ++i)
     {
         restoreHostState(*instance, i % 2 == 0 ? b : a);
         hostState(*instance);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        blocks.waitFor(2);
     }
     restoreHostState(*instance, b);
+    // What the host queued for the processor before the last restore reaches it with the next block.
+    blocks.waitFor(2);
     running.store(false);
     audio.join();
     if (problem.isNotEmpty())

@@ -94,7 +94,7 @@ void deliver(Context& c, juce::AudioPluginInstance& instance)
 {
     juce::AudioBuffer<float> block(2, 128);
     block.clear();
-    render(c, instance, block, fixedBlocks(128), nullptr, Locks::notJudged);
+    render(c, instance, block, fixedBlocks(128));
 }
 
 Instance withSound(Context& c, const Settings& sound)

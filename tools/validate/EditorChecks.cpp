@@ -227,6 +227,21 @@ juce::String actOn(juce::AudioPluginInstance& instance, const juce::StringArray&
     return what + " did not reach the plug-in";
 }
 
+// What the editor changes reaches the host too; LV2 hosting carries the plug-in's reports with
+// the next block, so one runs first.
+bool hostReadsSwitchOn(Context& c, juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    auto* p = c.parameters.find(instance, id);
+    if (p == nullptr)
+        return false;
+    juce::AudioBuffer<float> block(2, 128);
+    block.clear();
+    render(c, instance, block, fixedBlocks(128));
+    float value = 0.0f;
+    onMessageThread([&] { value = p->getValue(); });
+    return value >= 0.5f;
+}
+
 // Where a knob and a switch sit on the editor at its first size, from the panel's own layout.
 std::pair<juce::Point<int>, juce::Point<int>> knobAndSwitch()
 {
@@ -252,7 +267,7 @@ Verdict clicksLeaveTheFocus(Context& c)
     if (!haveXdotool())
         return Verdict::skip("xdotool is not installed");
     auto instance = c.host.create();
-    if (instance == nullptr)
+    if (instance == nullptr || !prepare(*instance, 48000.0, 512))
         return Verdict::fail("no instance");
     auto window = openEditor(*instance);
     if (window == nullptr)
@@ -302,6 +317,8 @@ Verdict clicksLeaveTheFocus(Context& c)
         auto missed = actOn(*instance, drag, "the drag on FEEDBACK");
         if (missed.isEmpty())
             missed = actOn(*instance, click, "the click on SYNC");
+        if (missed.isEmpty() && !hostReadsSwitchOn(c, *instance, "sync"))
+            missed = "the host never learnt of the SYNC the click turned on";
         const auto after = inputFocus();
         if (!after || !sameClient(*after, hostWindow))
             return "the focus moved from the host's window " +
@@ -424,5 +441,6 @@ void addEditorChecks(Checks& checks, const Host&)
     checks.push_back(
         {"the editor follows the host's display scale and stays within the screen", editorFollowsHostScale});
     checks.push_back(
-        {"a drag and a click in the editor leave the keyboard focus with the host", clicksLeaveTheFocus});
+        {"a drag and a click in the editor leave the keyboard focus with the host, which learns the change",
+         clicksLeaveTheFocus});
 }

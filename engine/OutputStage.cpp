@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace te1
 {
@@ -34,13 +35,7 @@ void OutputStage::prepare(double fs, int ins, int outs, const rm::Matcher& match
 
 void OutputStage::reset()
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        dryShelfState[ch] = 0.0;
-        dryLowpassS1[ch] = 0.0;
-        dryLowpassS2[ch] = 0.0;
-        dryAllpassState[ch] = 0.0;
-    }
+    dryState = DryState{};
     for (Smoothed* s : {&echoGain, &outputGain, &wetOnly, &echoPan, &reverbPan, &power, &mix, &duckAmount})
         s->snap();
     envelope = 0.0;
@@ -59,6 +54,15 @@ void OutputStage::setReleaseCoef()
     duckReleaseCoef = 1.0 - std::exp(-1000.0 / (sampleRate * duckReleaseMs));
 }
 
+bool OutputStage::gliding() const
+{
+    for (const Smoothed* s :
+         {&echoGain, &outputGain, &wetOnly, &echoPan, &reverbPan, &power, &mix, &duckAmount})
+        if (!s->settled())
+            return true;
+    return false;
+}
+
 void OutputStage::step()
 {
     for (Smoothed* s : {&echoGain, &outputGain, &wetOnly, &echoPan, &reverbPan})
@@ -66,6 +70,33 @@ void OutputStage::step()
     power.glide(powerRampStep);
     mix.smoothAndSnap(mixCoef, 1e-9);
     duckAmount.smoothAndSnap(paramSmoothCoef, 1e-9);
+}
+
+OutputStage::Weights OutputStage::weights() const
+{
+    Weights w;
+    w.echoScale = echoMakeupGain * echoGain.current;
+    w.dryScale = 1.0 - wetOnly.current;
+    const double m = mix.current;
+    w.dryWeight = std::min(2.0 * (1.0 - m), 1.0);
+    w.wetWeight = std::min(2.0 * m, 1.0);
+    const double p = power.current;
+    w.dryOnly = p == 0.0;
+    w.keep = 1.0 - p;
+    w.level = p * outputGain.current;
+    if (numOutputs == 2)
+    {
+        // Linear balance: the centre sends each side the signal once, an extreme one side twice.
+        w.echoSide = Pair{1.0 - echoPan.current, echoPan.current};
+        w.reverbSide = Pair{1.0 - reverbPan.current, reverbPan.current};
+    }
+    else
+    {
+        // Twice a half is exactly once: one output takes each signal as it is.
+        w.echoSide = Pair{0.5, 0.5};
+        w.reverbSide = w.echoSide;
+    }
+    return w;
 }
 
 double OutputStage::duckGain(const double* x)
@@ -79,60 +110,115 @@ double OutputStage::duckGain(const double* x)
     for (int c = 0; c < numInputs; ++c)
         peak = std::max(peak, std::fabs(x[c]));
     envelope += (peak > envelope ? duckAttackCoef : duckReleaseCoef) * (peak - envelope);
-    // The ducker starts at -40 dBFS and takes 0.8 dB per dB above it, 24 dB at most.
+    // The ducker starts at -40 dBFS and takes 0.8 dB per dB above it, 24 dB at most; log10 need not be
+    // asked below 0.0099, which lies 0.09 dB under the threshold, far beyond log10's rounding.
+    if (envelope < 0.0099)
+        return 1.0;
     const double level = 20.0 * std::log10(envelope + 1e-12) + 40.0;
     if (level <= 0.0)
         return 1.0;
     return dbToGain(-duckAmount.current * std::min(0.8 * level, 24.0));
 }
 
-void OutputStage::process(double echo, double reverb, double duck, double inputGain, const double* x,
-                          double* y)
+namespace
 {
-    echo *= echoMakeupGain * echoGain.current;
-    if (duck != 1.0)
+// What the echo and the reverb send each side of the balance, twice the signal as the pans take it.
+double echoSend(double echo, double scale, double duck)
+{
+    return 2.0 * (echo * scale * duck);
+}
+
+double reverbSend(double reverb, double duck)
+{
+    return 2.0 * (reverb * duck);
+}
+} // namespace
+
+template <bool Allpass>
+void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
+                        double inputGain, const double* x, double* y)
+{
+    Pair in;
+    std::memcpy(&in, x, sizeof in);
+    Pair d = inputGain * in;
+    s.shelf += f.shelfCoef * (d - s.shelf);
+    d -= f.shelfMix * s.shelf;
+
+    Pair v = f.lowpass.b0 * d + s.lowpassS1;
+    s.lowpassS1 = f.lowpass.b1 * d - f.lowpass.a1 * v + s.lowpassS2;
+    s.lowpassS2 = f.lowpass.b2 * d - f.lowpass.a2 * v;
+    if (Allpass)
     {
-        echo *= duck;
-        reverb *= duck;
+        const Pair z = f.allpass * v + s.allpass;
+        s.allpass = v - f.allpass * z;
+        v = z;
     }
-    const double m = mix.current;
-    const double dryWeight = std::min(2.0 * (1.0 - m), 1.0);
-    const double wetWeight = std::min(2.0 * m, 1.0);
-    const double p = power.current;
-    const double out = outputGain.current;
-    const bool allpassOn = dryAllpass < 1.0;
+    const Pair dry = f.trim * v * w.dryScale;
 
-    for (int ch = 0; ch < numOutputs; ++ch)
+    const Pair e = echo * w.echoSide;
+    const Pair r = reverb * w.reverbSide;
+    const Pair mixed = w.wetWeight * (e + r) + w.dryWeight * dry;
+    const Pair out = w.keep * in + w.level * mixed;
+    std::memcpy(y, &out, sizeof out);
+}
+
+template <bool Allpass>
+void OutputStage::mixFrames(const double* echo, const double* reverb, const double* inputGain,
+                            const double (*x)[2], double (*y)[2], int count)
+{
+    const DryFilters f{dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass, dryTrimGain};
+    DryState s = dryState;
+    if (gliding())
     {
-        const double in = x[ch == 0 ? 0 : std::min(ch, numInputs - 1)];
-        double d = inputGain * in;
-        dryShelfState[ch] += dryShelfCoef * (d - dryShelfState[ch]);
-        d -= dryShelfMix * dryShelfState[ch];
-
-        double v = dryLowpass.b0 * d + dryLowpassS1[ch];
-        dryLowpassS1[ch] = dryLowpass.b1 * d - dryLowpass.a1 * v + dryLowpassS2[ch];
-        dryLowpassS2[ch] = dryLowpass.b2 * d - dryLowpass.a2 * v;
-        if (allpassOn)
+        for (int n = 0; n < count; ++n)
         {
-            const double z = dryAllpass * v + dryAllpassState[ch];
-            dryAllpassState[ch] = v - dryAllpass * z;
-            v = z;
+            step();
+            const double duck = duckGain(x[n]);
+            const Weights w = weights();
+            frame<Allpass>(w, f, s, echoSend(echo[n], w.echoScale, duck), reverbSend(reverb[n], duck),
+                           inputGain[n], x[n], y[n]);
+            // At rest the dry path keeps running, unheard.
+            if (w.dryOnly)
+                std::memcpy(y[n], x[n], sizeof y[n]);
         }
-        const double dry = dryTrimGain * v * (1.0 - wetOnly.current);
-
-        double e = echo;
-        double r = reverb;
-        if (numOutputs == 2)
-        {
-            // Linear balance: the centre sends each side the signal once, an extreme one side twice.
-            const double echoSide = ch == 0 ? 1.0 - echoPan.current : echoPan.current;
-            const double reverbSide = ch == 0 ? 1.0 - reverbPan.current : reverbPan.current;
-            e = 2.0 * echo * echoSide;
-            r = 2.0 * reverb * reverbSide;
-        }
-        const double w = wetWeight * (e + r) + dryWeight * dry;
-        y[ch] = p == 0.0 ? in : (1.0 - p) * in + p * out * w;
     }
+    else
+    {
+        // Every glide rests until the next block: what they make of a frame holds for the chunk.
+        double duck[kMaxChunk];
+        if (duckAmount.current <= 0.0)
+        {
+            envelope = 0.0;
+            std::fill_n(duck, count, 1.0);
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+                duck[n] = duckGain(x[n]);
+        }
+        const Weights w = weights();
+        double echoSends[kMaxChunk];
+        double reverbSends[kMaxChunk];
+        for (int n = 0; n < count; ++n)
+        {
+            echoSends[n] = echoSend(echo[n], w.echoScale, duck[n]);
+            reverbSends[n] = reverbSend(reverb[n], duck[n]);
+        }
+        for (int n = 0; n < count; ++n)
+            frame<Allpass>(w, f, s, echoSends[n], reverbSends[n], inputGain[n], x[n], y[n]);
+        if (w.dryOnly)
+            std::memcpy(y, x, static_cast<std::size_t>(count) * sizeof *y);
+    }
+    dryState = s;
+}
+
+void OutputStage::process(const double* echo, const double* reverb, const double* inputGain,
+                          const double (*x)[2], double (*y)[2], int count)
+{
+    if (dryAllpass < 1.0)
+        mixFrames<true>(echo, reverb, inputGain, x, y, count);
+    else
+        mixFrames<false>(echo, reverb, inputGain, x, y, count);
 }
 
 } // namespace te1

@@ -29,12 +29,12 @@ public:
     void setDuckRelease(double ms);
     void setPower(bool on) { power.target = on ? 1.0 : 0.0; }
 
-    // One sample: every glide.
-    void step();
-    // Envelope of the guarded inputs and the gain it asks of the wet signals.
-    double duckGain(const double* x);
-    // Pans, dry path, mix and the power crossfade into each output; inputGain is the input level's glide.
-    void process(double echo, double reverb, double duck, double inputGain, const double* x, double* y);
+    // A chunk of frames: the echo, the reverb and the input level's glide per frame, the guarded inputs two
+    // to a frame (the second a copy of the first when there is one input) in, two outputs to a frame out
+    // (the second unused when there is one output). Count is at most kMaxChunk.
+    static constexpr int kMaxChunk = 64;
+    void process(const double* echo, const double* reverb, const double* inputGain, const double (*x)[2],
+                 double (*y)[2], int count);
 
     // Whether the power crossfade rests at the dry input.
     bool resting() const { return power.current == 0.0 && power.target == 0.0; }
@@ -48,7 +48,55 @@ public:
     double dryAllpassCoef() const { return dryAllpass; }
 
 private:
+    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+
+    // What the glides' values make of a frame, the same for every frame while they rest.
+    struct Weights
+    {
+        double echoScale;
+        double dryScale;
+        double dryWeight;
+        double wetWeight;
+        // The crossfade's input share, its share of the mix and output level, and whether it is all input.
+        bool dryOnly;
+        double keep;
+        double level;
+        Pair echoSide;
+        Pair reverbSide;
+    };
+    // The dry path's filters, copied where the compiler can keep them in registers over a chunk.
+    struct DryFilters
+    {
+        double shelfCoef;
+        double shelfMix;
+        rm::Coef lowpass;
+        double allpass;
+        double trim;
+    };
+    // The dry path's states, a lane per output channel.
+    struct DryState
+    {
+        Pair shelf;
+        Pair lowpassS1;
+        Pair lowpassS2;
+        Pair allpass;
+    };
+
     void setReleaseCoef();
+    bool gliding() const;
+    // One sample of every glide.
+    void step();
+    Weights weights() const;
+    // Envelope of the guarded inputs and the gain it asks of the wet signals.
+    double duckGain(const double* x);
+    // Pans, dry path, mix and the power crossfade of one frame into both outputs; echo and reverb come as
+    // what each sends a side of the balance.
+    template <bool Allpass>
+    static void frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
+                      double inputGain, const double* x, double* y);
+    template <bool Allpass>
+    void mixFrames(const double* echo, const double* reverb, const double* inputGain, const double (*x)[2],
+                   double (*y)[2], int count);
 
     static constexpr double dryShelfLowHz = 32.47;
     static constexpr double dryShelfHighHz = 66.28;
@@ -86,12 +134,8 @@ private:
     rm::Coef dryLowpass;
     double dryAllpass = 1.0;
 
-    // Per output channel.
     double envelope = 0.0;
-    double dryShelfState[2] = {0.0, 0.0};
-    double dryLowpassS1[2] = {0.0, 0.0};
-    double dryLowpassS2[2] = {0.0, 0.0};
-    double dryAllpassState[2] = {0.0, 0.0};
+    DryState dryState = {};
 };
 
 } // namespace te1

@@ -16,11 +16,6 @@ double unit(double v)
 }
 
 // Samples this loud are a host fault or damage, never music.
-double guard(float x)
-{
-    return std::fabs(x) < 10000.0f ? x : 0.0f;
-}
-
 double guard(double x)
 {
     return std::fabs(x) < 10000.0 ? x : 0.0;
@@ -155,22 +150,45 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
 {
     // The tape the heads play was recorded at least their shortest delay earlier, more than a chunk ago:
     // each stage can take the whole chunk in turn, each sample in the order the machine runs it.
-    for (int n = 0; n < count; ++n)
+    if (inputGain.settled() && echoIn.settled() && reverbGain.settled() && !reverbOn.running())
     {
-        const double* x = c.x[n];
-        inputGain.follow(paramSmoothCoef);
-        echoIn.follow(paramSmoothCoef);
-        reverbGain.follow(paramSmoothCoef);
-        c.reverbReset[n] = reverbOn.step() && reverbOn.target == 0.0;
-        c.reverbActive[n] = reverbOn.current > 0.0 || reverbOn.target > 0.0;
-        c.reverbLevel[n] = reverbGain.current * reverbOn.current;
-        c.inputGain[n] = inputGain.current;
-        c.echoIn[n] = echoIn.current;
-        double sum = 0.0;
-        for (int ch = 0; ch < numInputs; ++ch)
-            sum += x[ch];
-        // Halving is exact, so this is the division by the number of inputs.
-        c.inMono[n] = sum * inputGain.current * (numInputs == 2 ? 0.5 : 1.0);
+        // Targets change only between blocks: what rests at the chunk's start rests through it.
+        std::fill_n(c.inputGain, count, inputGain.current);
+        std::fill_n(c.echoIn, count, echoIn.current);
+        c.reverbIdle = !(reverbOn.current > 0.0 || reverbOn.target > 0.0);
+        if (!c.reverbIdle)
+        {
+            std::fill_n(c.reverbReset, count, false);
+            std::fill_n(c.reverbActive, count, true);
+            std::fill_n(c.reverbLevel, count, reverbGain.current * reverbOn.current);
+        }
+    }
+    else
+    {
+        c.reverbIdle = false;
+        for (int n = 0; n < count; ++n)
+        {
+            inputGain.follow(paramSmoothCoef);
+            echoIn.follow(paramSmoothCoef);
+            reverbGain.follow(paramSmoothCoef);
+            c.reverbReset[n] = reverbOn.step() && reverbOn.target == 0.0;
+            c.reverbActive[n] = reverbOn.current > 0.0 || reverbOn.target > 0.0;
+            c.reverbLevel[n] = reverbGain.current * reverbOn.current;
+            c.inputGain[n] = inputGain.current;
+            c.echoIn[n] = echoIn.current;
+        }
+    }
+    // Halving is exact, so this is the division by the number of inputs; the sum starts from +0 as a
+    // silent input's always did.
+    if (numInputs == 2)
+    {
+        for (int n = 0; n < count; ++n)
+            c.inMono[n] = (0.0 + c.x[n][0] + c.x[n][1]) * c.inputGain[n] * 0.5;
+    }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+            c.inMono[n] = (0.0 + c.x[n][0]) * c.inputGain[n];
     }
     for (int n = 0; n < count; ++n)
         c.motion[n] = tape.step();
@@ -207,18 +225,18 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         // The heard echo takes the playback before the loop cuts.
         c.echo[n] = echoTone.process(c.playback[n]);
     }
-    for (int n = 0; n < count; ++n)
+    if (c.reverbIdle)
+        std::fill_n(c.reverb, count, 0.0);
+    else
     {
-        if (c.reverbReset[n])
-            spring.reset();
-        c.reverb[n] = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
+        for (int n = 0; n < count; ++n)
+        {
+            if (c.reverbReset[n])
+                spring.reset();
+            c.reverb[n] = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
+        }
     }
-    for (int n = 0; n < count; ++n)
-    {
-        output.step();
-        const double duck = output.duckGain(c.x[n]);
-        output.process(c.echo[n], c.reverb[n], duck, c.inputGain[n], c.x[n], c.y[n]);
-    }
+    output.process(c.echo, c.reverb, c.inputGain, c.x, c.y, count);
 }
 
 #ifdef KORVANE_ENGINE_DISPATCH
@@ -242,17 +260,19 @@ template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outpu
         const int count = std::min(chunkLength, numSamples - at);
         for (int n = 0; n < count; ++n)
         {
-            chunk.x[n][0] = guard(in0[at + n]);
-            chunk.x[n][1] = guard(in1[at + n]);
+            // Widening is exact; the test on the double compiles to vector lanes.
+            chunk.x[n][0] = guard(static_cast<double>(in0[at + n]));
+            chunk.x[n][1] = guard(static_cast<double>(in1[at + n]));
         }
         if (fused)
             runChunkFused(chunk, count);
         else
             runChunk(chunk, count);
         for (int n = 0; n < count; ++n)
-        {
             out0[at + n] = static_cast<T>(chunk.y[n][0]);
-            if (numOutputs > 1)
+        if (numOutputs > 1)
+        {
+            for (int n = 0; n < count; ++n)
                 out1[at + n] = static_cast<T>(chunk.y[n][1]);
         }
     }

@@ -88,15 +88,19 @@ private:
     static double reverbDial(double v) { return dialLaw(reverbLawDb, v); }
     static double feedbackDial(double v) { return dialLaw(feedbackLawDb, v); }
 
-    static constexpr int kChunk = 64;
+    static constexpr int kChunk = OutputStage::kMaxChunk;
     // What the stages hand each other over a chunk of samples.
     struct Chunk
     {
+        // Two inputs to a frame, the second a copy of the first when there is one.
         double x[kChunk][2];
         double y[kChunk][2];
         double inMono[kChunk];
         double inputGain[kChunk];
         double echoIn[kChunk];
+        // Whether the spring neither runs nor resets in the chunk; otherwise, per sample, whether it
+        // resets, whether it runs and its level.
+        bool reverbIdle;
         double reverbLevel[kChunk];
         bool reverbActive[kChunk];
         bool reverbReset[kChunk];

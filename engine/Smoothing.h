@@ -57,6 +57,7 @@ struct Ramp
     int count = 0;
 
     void jump(double value) { *this = Ramp{value, value, 0.0, 0}; }
+    bool running() const { return count > 0; }
 
     void start(double to, int length)
     {

@@ -434,3 +434,30 @@ TEST(EchoPath, AReverbSwitchedOffAndOnAgainStartsFromAnEmptyTank)
     const std::vector<double> y = render(*e, {}, samples(0.3));
     EXPECT_LT(peakOf(y, 0, y.size()), 1e-15);
 }
+
+TEST(EchoPath, SwitchedOffTheOutputsFadeOver50MsToTheUntouchedInputs)
+{
+    // Stereo in and out, a busy mode: after the 50 ms ramp each output is its own input, sample for
+    // sample; halfway the input is still mixed with the effect.
+    EchoSetup s;
+    s.ins = 2;
+    s.outs = 2;
+    s.mode = 10;
+    s.feedback = 0.8;
+    s.duck = 0.3;
+    auto e = echoEngine(s);
+    std::vector<double> in(2 * samples(1.0));
+    for (std::size_t n = 0; n < in.size(); ++n)
+        in[n] = 0.3 * std::sin(0.01 * static_cast<double>(n)) * (n % 2 == 0 ? 1.0 : -0.7);
+    render(*e, in, samples(0.5));
+    e->settings.active = false;
+    const std::vector<double> y = render(*e, in, samples(1.0));
+    const std::size_t rampEnd = samples(0.05);
+    double duringRamp = 0.0;
+    for (std::size_t n = 2 * (rampEnd / 2); n < 2 * rampEnd; ++n)
+        duringRamp = std::max(duringRamp, std::fabs(y[n] - in[n]));
+    EXPECT_GT(duringRamp, 1e-3);
+    for (std::size_t n = 2 * rampEnd; n < y.size(); ++n)
+        ASSERT_EQ(y[n], in[n]) << n;
+    EXPECT_TRUE(e->engine.resting());
+}

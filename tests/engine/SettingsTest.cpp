@@ -20,8 +20,10 @@ std::vector<double> noise(std::size_t frames, std::size_t channels)
     return v;
 }
 
-// frames of interleaved stereo through e in host blocks of `block`, the settings handed over each block.
-std::vector<double> renderInBlocks(Echo& e, const std::vector<double>& in, std::size_t frames, int block)
+// frames of interleaved stereo through e in host blocks of `block`, the settings handed over each block;
+// from frame changeAt on, `later` instead of e's own.
+std::vector<double> renderInBlocks(Echo& e, const std::vector<double>& in, std::size_t frames, int block,
+                                   const te1::EngineSettings* later = nullptr, std::size_t changeAt = 0)
 {
     std::vector<double> out(2 * frames);
     std::vector<double> x[2] = {std::vector<double>(static_cast<std::size_t>(block)),
@@ -35,7 +37,7 @@ std::vector<double> renderInBlocks(Echo& e, const std::vector<double>& in, std::
                 x[c][i] = in[2 * (at + i) + c];
         const double* inputs[2] = {x[0].data(), x[1].data()};
         double* outputs[2] = {y[0].data(), y[1].data()};
-        e.engine.set(e.settings);
+        e.engine.set(later != nullptr && at >= changeAt ? *later : e.settings);
         e.engine.process(inputs, outputs, static_cast<int>(n));
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t c = 0; c < 2; ++c)
@@ -82,6 +84,90 @@ TEST(EngineBlocks, HostBlocksThatDivide512GiveTheSameSamplesAndOthersAgreeClosel
         for (std::size_t n = 0; n < y.size(); ++n)
             worst = std::max(worst, std::fabs(y[n] - base[n]));
         EXPECT_LE(worst, c.tolerance) << "block " << c.block;
+    }
+}
+
+TEST(EngineBlocks, GlidesAndRampsGiveTheSameSamplesInBlocksOf1AsOf512)
+{
+    // Blocks of one sample look at every glide and ramp on every sample; blocks of 512 work in chunks that
+    // can start while a glide moves and run on after it lands. Both must give the same samples, exactly:
+    // the chunk that takes its glides as settled repeats the sums of the one that follows them.
+    struct Case
+    {
+        const char* what;
+        EchoSetup setup;
+        bool startsOff;
+        void (*change)(te1::EngineSettings&);
+    };
+    auto with = [](double fs, int ins, int outs, int mode, double duck)
+    {
+        EchoSetup s = busySetup();
+        s.fs = fs;
+        s.ins = ins;
+        s.outs = outs;
+        s.mode = mode;
+        s.duck = duck;
+        return s;
+    };
+    const Case cases[] = {
+        {"levels, pans, mix and wet only, stereo", with(48000.0, 2, 2, 10, 0.3), false,
+         [](te1::EngineSettings& t)
+         {
+             t.input = 7.0;
+             t.echo = 3.0;
+             t.reverb = 6.0;
+             t.output = 8.0;
+             t.echoPan = -60.0;
+             t.reverbPan = 80.0;
+             t.mix = 70.0;
+             t.wetOnly = true;
+             t.duck = 0.0;
+         }},
+        {"reverb ramped out, echo in off", with(48000.0, 2, 2, 10, 0.0), false,
+         [](te1::EngineSettings& t)
+         {
+             t.mode = 3;
+             t.echoIn = false;
+         }},
+        {"reverb ramped in, ducking on, mono at 44.1 kHz with the dry allpass", with(44100.0, 1, 1, 2, 0.0),
+         false,
+         [](te1::EngineSettings& t)
+         {
+             t.mode = 10;
+             t.duck = 50.0;
+             t.duckRelease = 80.0;
+         }},
+        {"switched off, one input to two outputs at 96 kHz", with(96000.0, 1, 2, 10, 0.2), false,
+         [](te1::EngineSettings& t) { t.active = false; }},
+        {"switched on, two inputs to one output", with(48000.0, 2, 1, 6, 0.0), true,
+         [](te1::EngineSettings& t)
+         {
+             t.active = true;
+             t.mix = 20.0;
+         }},
+    };
+    const std::size_t frames = 60000;
+    const std::size_t changeAt = 4096;
+    const std::vector<double> in = noise(frames, 2);
+    for (const Case& c : cases)
+    {
+        // Rendered in blocks of 1 and of 512, and without the change, which must be heard.
+        std::vector<double> y[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            auto e = echoEngine(c.setup);
+            if (c.startsOff)
+            {
+                e->settings.active = false;
+                e->engine.set(e->settings);
+                e->engine.reset();
+            }
+            te1::EngineSettings later = e->settings;
+            c.change(later);
+            y[i] = renderInBlocks(*e, in, frames, i == 0 ? 1 : 512, i < 2 ? &later : nullptr, changeAt);
+        }
+        EXPECT_EQ(y[0], y[1]) << c.what;
+        EXPECT_NE(y[1], y[2]) << c.what;
     }
 }
 

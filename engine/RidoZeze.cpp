@@ -150,29 +150,29 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
 {
     // The tape the heads play was recorded at least their shortest delay earlier, more than a chunk ago:
     // each stage can take the whole chunk in turn, each sample in the order the machine runs it.
+    // The reverb ramp starts only at a block's start: the spring runs for the chunk's first reverbRun
+    // samples and stops there, resetting if a ramp down arrives.
+    c.reverbRun = reverbOn.current > 0.0 || reverbOn.target > 0.0 ? count : 0;
+    c.reverbReset = false;
     if (inputGain.settled() && echoIn.settled() && reverbGain.settled() && !reverbOn.running())
     {
         // Targets change only between blocks: what rests at the chunk's start rests through it.
         std::fill_n(c.inputGain, count, inputGain.current);
         std::fill_n(c.echoIn, count, echoIn.current);
-        c.reverbIdle = !(reverbOn.current > 0.0 || reverbOn.target > 0.0);
-        if (!c.reverbIdle)
-        {
-            std::fill_n(c.reverbReset, count, false);
-            std::fill_n(c.reverbActive, count, true);
-            std::fill_n(c.reverbLevel, count, reverbGain.current * reverbOn.current);
-        }
+        std::fill_n(c.reverbLevel, c.reverbRun, reverbGain.current * reverbOn.current);
     }
     else
     {
-        c.reverbIdle = false;
         for (int n = 0; n < count; ++n)
         {
             inputGain.follow(paramSmoothCoef);
             echoIn.follow(paramSmoothCoef);
             reverbGain.follow(paramSmoothCoef);
-            c.reverbReset[n] = reverbOn.step() && reverbOn.target == 0.0;
-            c.reverbActive[n] = reverbOn.current > 0.0 || reverbOn.target > 0.0;
+            if (reverbOn.step() && reverbOn.target == 0.0)
+            {
+                c.reverbReset = true;
+                c.reverbRun = std::min(c.reverbRun, n);
+            }
             c.reverbLevel[n] = reverbGain.current * reverbOn.current;
             c.inputGain[n] = inputGain.current;
             c.echoIn[n] = echoIn.current;
@@ -225,17 +225,12 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         // The heard echo takes the playback before the loop cuts.
         c.echo[n] = echoTone.process(c.playback[n]);
     }
-    if (c.reverbIdle)
-        std::fill_n(c.reverb, count, 0.0);
-    else
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            if (c.reverbReset[n])
-                spring.reset();
-            c.reverb[n] = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
-        }
-    }
+    const int reverbRun = c.reverbRun;
+    for (int n = 0; n < reverbRun; ++n)
+        c.reverb[n] = spring.process(c.inMono[n]) * c.reverbLevel[n];
+    if (c.reverbReset)
+        spring.reset();
+    std::fill(c.reverb + reverbRun, c.reverb + count, 0.0);
     output.process(c.echo, c.reverb, c.inputGain, c.x, c.y, count);
 }
 

@@ -98,12 +98,11 @@ private:
         double inMono[kChunk];
         double inputGain[kChunk];
         double echoIn[kChunk];
-        // Whether the spring neither runs nor resets in the chunk; otherwise, per sample, whether it
-        // resets, whether it runs and its level.
-        bool reverbIdle;
+        // The samples for which the spring runs, from the first, whether it resets after them, and the
+        // reverb's level.
+        int reverbRun;
+        bool reverbReset;
         double reverbLevel[kChunk];
-        bool reverbActive[kChunk];
-        bool reverbReset[kChunk];
         TapeTransport::Motion motion[kChunk];
         double recordInput[kChunk];
         double hum[kChunk];

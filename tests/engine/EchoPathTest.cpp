@@ -230,8 +230,8 @@ TEST(EchoPath, DuckingLowersTheWetSignalBy24And8DbAtMinus10And30Dbfs)
         double reductionDb;
     };
     // 0.8 dB per dB above -40 dBFS, never more than 24 dB: at -10 dBFS the two meet, at 0 dBFS the limit
-    // holds.
-    const Case cases[] = {{0.0, 24.0}, {-10.0, 24.0}, {-30.0, 8.0}, {-50.0, 0.0}};
+    // holds; half a dB either side of -40 dBFS tells where it starts.
+    const Case cases[] = {{0.0, 24.0}, {-10.0, 24.0}, {-30.0, 8.0}, {-39.5, 0.4}, {-40.5, 0.0}, {-50.0, 0.0}};
     for (const Case& c : cases)
     {
         // A square wave keeps |x| constant, so the envelope settles exactly on the input peak.

@@ -176,18 +176,7 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         c.motion[n] = tape.step();
     tapeLoop.play(tape, c.motion, c.headSum, count);
 
-    for (int n = 0; n < count; ++n)
-    {
-        playback.followSpeed(c.motion[n].speed);
-        c.playback[n] = playback.shape(c.headSum[n]);
-    }
-    for (int n = 0; n < count; ++n)
-        c.playback[n] = playback.saturate(c.playback[n]);
-    for (int n = 0; n < count; ++n)
-    {
-        playback.stepAgeRamp();
-        c.playback[n] = playback.age(c.playback[n]);
-    }
+    playback.process(c.headSum, c.motion, c.playback, count);
 
     for (int n = 0; n < count; ++n)
         c.recordInput[n] = input.condition(c.inMono[n]);

@@ -42,11 +42,12 @@ void trebleGlide(benchmark::State& state)
     te1::EchoTone tone;
     tone.prepare(fs, matcherAt(fs), te1::rm::matchesAt(fs));
     bool up = false;
+    double sample = 0.0;
     for (auto _ : state)
     {
         up = !up;
         tone.setTreble(up ? 0.9 : 0.1);
-        tone.step();
+        tone.process(&sample, &sample, 1);
         benchmark::DoNotOptimize(tone.trebleSection().b0);
     }
 }

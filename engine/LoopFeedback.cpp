@@ -73,19 +73,48 @@ void LoopFeedback::step()
     toneGain.step();
 }
 
+void LoopFeedback::run(const double* playback, double* fed, int count)
+{
+    // The gain settled, the tone's depth still and the cuts off stay so for the run: then the loop is its
+    // tone alone, with the filter in registers.
+    if (feedbackGain.settled() && toneGain.count <= 0 && cutsIdle())
+    {
+        Biquad tone = feedbackTone;
+        const double depth = toneGain.current;
+        const double gain = feedbackGain.current;
+        double fedBack = loop;
+        for (int n = 0; n < count; ++n)
+        {
+            fed[n] = feedOf(fedBack, tone.process(fedBack), depth, gain);
+            fedBack = playback[n];
+        }
+        feedbackTone.s1 = tone.s1;
+        feedbackTone.s2 = tone.s2;
+        loop = fedBack;
+        return;
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        step();
+        fed[n] = feed();
+        take(playback[n]);
+    }
+}
+
 double LoopFeedback::feed()
 {
-    const double fed = loop;
-    const double low = feedbackTone.process(fed);
-    return (fed + (toneGain.current - 1.0) * (fed - low)) * feedbackGain.current;
+    return feedOf(loop, feedbackTone.process(loop), toneGain.current, feedbackGain.current);
+}
+
+bool LoopFeedback::cutsIdle() const
+{
+    return !(lowWeight.current > 0.0 || lowWeight.target > 0.0 || highWeight.current > 0.0 ||
+             highWeight.target > 0.0);
 }
 
 void LoopFeedback::take(double p)
 {
-    loop = p;
-    if (lowWeight.current > 0.0 || lowWeight.target > 0.0 || highWeight.current > 0.0 ||
-        highWeight.target > 0.0)
-        loop = cut(p);
+    loop = cutsIdle() ? p : cut(p);
 }
 
 double LoopFeedback::cut(double p)

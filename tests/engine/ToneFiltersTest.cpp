@@ -272,17 +272,21 @@ const int kRunLengths[] = {64, 17, 5, 1};
 // the same operations in the same order as one section at a time, so the samples must be the same bits.
 TEST(StageRuns, PlaybackColourMatchesItsChainSectionBySection)
 {
+    // Two age changes, so that each chain is heard through a crossfade; the weights come from a twin
+    // stage taken one sample at a time.
     struct Case
     {
         double fs;
-        int age;
+        int ages[3];
     };
-    const Case cases[] = {{48000.0, 1}, {48000.0, 2}, {44100.0, 2}, {96000.0, 0}};
+    const Case cases[] = {
+        {48000.0, {1, 2, 0}}, {48000.0, {0, 1, 2}}, {44100.0, {2, 0, 1}}, {96000.0, {1, 0, 2}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.fs);
-        SCOPED_TRACE(c.age);
-        te1::PlaybackColour colour = playbackAt(c.fs, c.age, te1::speedLaw[5]);
+        SCOPED_TRACE(c.ages[0]);
+        te1::PlaybackColour colour = playbackAt(c.fs, c.ages[0], te1::speedLaw[5]);
+        te1::PlaybackColour twin = colour;
         te1::Biquad highpass = colour.highpass();
         te1::Biquad lowpass = colour.speedTwoPole();
         te1::Biquad age[3] = {colour.ageTwoPole(0), colour.ageTwoPole(1), colour.ageTwoPole(2)};
@@ -291,15 +295,26 @@ TEST(StageRuns, PlaybackColourMatchesItsChainSectionBySection)
         double ageOnePole[3] = {0.0, 0.0, 0.0};
         double agePreIn = 0.0;
         const bool matching = te1::rm::matchesAt(c.fs);
-        const std::vector<double> in = noise(4000, 0.8);
+        const std::vector<double> in = noise(static_cast<std::size_t>(0.7 * c.fs), 0.8);
+        const int second = static_cast<int>(0.35 * c.fs) / 64 * 64;
         std::vector<te1::TapeTransport::Motion> still(in.size());
         for (te1::TapeTransport::Motion& m : still)
             m.speed = te1::speedLaw[5];
-        const std::vector<double> out = inRuns(in, 64,
-                                               [&](const double* x, double* y, int at, int count)
-                                               { colour.process(x, still.data() + at, y, count); });
+        const std::vector<double> out =
+            inRuns(in, 64,
+                   [&](const double* x, double* y, int at, int count)
+                   {
+                       if (at == 0 || at == second)
+                           colour.design(c.ages[at == 0 ? 1 : 2], te1::speedLaw[5]);
+                       colour.process(x, still.data() + at, y, count);
+                   });
         for (std::size_t n = 0; n < in.size(); ++n)
         {
+            if (n == 0 || n == static_cast<std::size_t>(second))
+                twin.design(c.ages[n == 0 ? 1 : 2], te1::speedLaw[5]);
+            double ignored = 0.0;
+            twin.process(&ignored, still.data(), &ignored, 1);
+
             const double(&pre)[2] = colour.speedOnePolePre();
             double v = highpass.process(in[n]);
             if (matching)
@@ -319,8 +334,13 @@ TEST(StageRuns, PlaybackColourMatchesItsChainSectionBySection)
                 aged[k] = age[k].process(ageOnePole[k]);
             }
             agePreIn = s;
-            ASSERT_EQ(out[n], aged[c.age]) << "sample " << n;
+            const double expected =
+                twin.crossfading()
+                    ? twin.ageWeight(0) * aged[0] + twin.ageWeight(1) * aged[1] + twin.ageWeight(2) * aged[2]
+                    : aged[c.ages[n < static_cast<std::size_t>(second) ? 1 : 2]];
+            ASSERT_EQ(out[n], expected) << "sample " << n;
         }
+        EXPECT_FALSE(colour.crossfading());
     }
 }
 

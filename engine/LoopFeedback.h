@@ -53,7 +53,17 @@ private:
     // The playback signal p returns to the loop through the cuts.
     void take(double p);
     bool cutsIdle() const;
+    template <bool Cuts> void runSettled(const double* playback, double* fed, int count);
     double cut(double p);
+    // p through the cuts that are in, each heard with its weight.
+    static double throughCuts(double p, Biquad& low, Biquad& high, double lowShare, double highShare)
+    {
+        if (lowShare > 0.0)
+            p += (low.process(p) - p) * lowShare;
+        if (highShare > 0.0)
+            p += (high.process(p) - p) * highShare;
+        return p;
+    }
 
     static constexpr double toneHz = 350.0;
     static constexpr double toneQ = 0.85;

@@ -438,9 +438,10 @@ TEST(StageRuns, EchoToneMatchesItsShelvesWhetherTheTrebleRestsOrGlides)
 
 TEST(StageRuns, LoopFeedbackFeedsTheSameSamplesWhetherItsGlidesRestOrRun)
 {
-    // At rest (the gain settled, the tone's depth still, the cuts off) a run keeps the tone's filter in
-    // registers; it must feed what the straight form feeds, and the gliding gain and the cuts' fades (taken
-    // sample by sample) the same samples in runs of any length.
+    // At rest (the gain settled, the tone's depth still, the cuts off or settled at their corners) a run
+    // keeps the filters in registers: it must feed what the straight form feeds. The gliding gain and the
+    // cuts' fades, taken sample by sample until they settle, must feed the same samples in runs of any
+    // length.
     const double fs = 48000.0;
     te1::rm::Matcher matcher;
     matcher.fs = fs;
@@ -449,46 +450,60 @@ TEST(StageRuns, LoopFeedbackFeedsTheSameSamplesWhetherItsGlidesRestOrRun)
     {
         const char* what;
         bool glide;
-        bool cut;
+        bool cutsFrom;
+        bool cutsTo;
     };
-    const Case cases[] = {
-        {"at rest", false, false}, {"gain gliding", true, false}, {"cuts fading", false, true}};
+    const Case cases[] = {{"at rest", false, false, false},
+                          {"cuts in", false, true, true},
+                          {"gain gliding", true, false, false},
+                          {"cuts fading in", false, false, true},
+                          {"cuts fading out", false, true, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        const bool settled = !c.glide && c.cutsFrom == c.cutsTo;
         std::vector<double> first;
         for (int length : kRunLengths)
         {
             SCOPED_TRACE(length);
             te1::LoopFeedback loop;
+            loop.setLowCut(c.cutsFrom, 300.0);
+            loop.setHighCut(c.cutsFrom, 3000.0);
             loop.prepare(fs, matcher, false);
             loop.setGain(0.5);
             loop.reset(7);
             if (c.glide)
                 loop.setGain(0.9);
-            loop.setLowCut(c.cut, 300.0);
-            loop.setHighCut(c.cut, 3000.0);
+            loop.setLowCut(c.cutsTo, 300.0);
+            loop.setHighCut(c.cutsTo, 3000.0);
             te1::Biquad tone = loop.tone();
+            te1::Biquad low = loop.lowCut();
+            te1::Biquad high = loop.highCut();
             const double depth = loop.toneDepth();
             ASSERT_LT(depth, 1.0);
-            double fedBack = 0.0;
             const std::vector<double> out = inRuns(
                 in, length, [&](const double* x, double* y, int, int count) { loop.run(x, y, count); });
-            if (c.glide || c.cut)
+            EXPECT_NEAR(loop.gain(), c.glide ? 0.9 : 0.5, 1e-6);
+            EXPECT_EQ(loop.lowCutWeight(), c.cutsTo ? 1.0 : 0.0);
+            if (!settled)
             {
-                EXPECT_NEAR(loop.gain(), c.glide ? 0.9 : 0.5, 1e-6);
-                EXPECT_EQ(loop.lowCutWeight(), c.cut ? 1.0 : 0.0);
                 if (first.empty())
                     first = out;
                 for (std::size_t n = 0; n < out.size(); ++n)
                     ASSERT_EQ(out[n], first[n]) << "sample " << n;
                 continue;
             }
+            double fedBack = 0.0;
             for (std::size_t n = 0; n < out.size(); ++n)
             {
-                const double low = tone.process(fedBack);
-                ASSERT_EQ(out[n], (fedBack + (depth - 1.0) * (fedBack - low)) * 0.5) << "sample " << n;
+                const double toned = tone.process(fedBack);
+                ASSERT_EQ(out[n], (fedBack + (depth - 1.0) * (fedBack - toned)) * 0.5) << "sample " << n;
                 fedBack = in[n];
+                if (c.cutsTo)
+                {
+                    fedBack += (low.process(fedBack) - fedBack) * 1.0;
+                    fedBack += (high.process(fedBack) - fedBack) * 1.0;
+                }
             }
         }
     }

@@ -205,13 +205,16 @@ double PlaybackColour::saturateWithin(double x, double limit)
 void PlaybackColour::process(const double* headSum, const TapeTransport::Motion* motion, double* out,
                              int count)
 {
-    // Matching and the crossfade hold or end within a run: it never starts one.
-    if (matchActive)
-        ageRampCount > 0 ? run<true, true>(headSum, motion, out, count)
-                         : run<true, false>(headSum, motion, out, count);
+    // Matching holds over a run; a crossfade may end within one, but only a design starts one.
+    const bool crossfading = ageRampCount > 0;
+    if (matchActive && crossfading)
+        run<true, true>(headSum, motion, out, count);
+    else if (matchActive)
+        run<true, false>(headSum, motion, out, count);
+    else if (crossfading)
+        run<false, true>(headSum, motion, out, count);
     else
-        ageRampCount > 0 ? run<false, true>(headSum, motion, out, count)
-                         : run<false, false>(headSum, motion, out, count);
+        run<false, false>(headSum, motion, out, count);
 }
 
 // The filters' states and coefficients are copied into locals for the run, so that they stay in registers

@@ -5,7 +5,6 @@
 #include "TapeTransport.h"
 
 #include <array>
-#include <cmath>
 
 namespace te1
 {

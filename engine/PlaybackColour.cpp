@@ -42,7 +42,7 @@ public:
     {
         // Written so that a NaN stays a NaN and still reads inside the table.
         const double t = w * (1.0 / kStep);
-        const int i = t < kSize - 1 ? static_cast<int>(t) : kSize - 1;
+        const int i = static_cast<int>(t < kSize - 1 ? t : kSize - 1.0);
         const double f = t - i;
         const double* c = coef[i];
         return c[0] + f * (c[1] + f * (c[2] + f * c[3]));
@@ -196,8 +196,8 @@ double PlaybackColour::saturate(double x) const
 double PlaybackColour::saturateWithin(double x, double limit)
 {
     // Compression up to the peak of its curve, then the soft limit.
-    const double a = std::min(std::fabs(x), limit);
     const double xc = std::clamp(x, -limit, limit);
+    const double a = std::fabs(xc);
     const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
     return v * kSoftLimit(std::fabs(v) * (1.0 / saturationKnee));
 }

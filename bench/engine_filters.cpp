@@ -42,28 +42,31 @@ void trebleGlide(benchmark::State& state)
     te1::EchoTone tone;
     tone.prepare(fs, matcherAt(fs), te1::rm::matchesAt(fs));
     bool up = false;
+    double sample = 0.0;
     for (auto _ : state)
     {
         up = !up;
         tone.setTreble(up ? 0.9 : 0.1);
-        tone.step();
+        tone.process(&sample, &sample, 1);
         benchmark::DoNotOptimize(tone.trebleSection().b0);
     }
 }
 BENCHMARK(trebleGlide)->Arg(48000)->Arg(44100);
 
-// Runs at most once per sample while the tape speed moves.
+// Runs at most once per sample while the tape speed moves; here on every sample, with the sample it colours.
 void speedLowpass(benchmark::State& state)
 {
     const double fs = static_cast<double>(state.range(0));
     te1::PlaybackColour playback;
     playback.prepare(fs, matcherAt(fs), te1::rm::matchesAt(fs));
     playback.design(1, 1.0);
-    double speed = 1.0;
+    te1::TapeTransport::Motion motion{};
+    motion.speed = 1.0;
+    double sample = 0.0;
     for (auto _ : state)
     {
-        speed = speed < 2.5 ? speed * 1.003 : 1.0;
-        playback.followSpeed(speed);
+        motion.speed = motion.speed < 2.5 ? motion.speed * 1.003 : 1.0;
+        playback.process(&sample, &motion, &sample, 1);
         benchmark::DoNotOptimize(playback.speedTwoPole().b0);
     }
 }

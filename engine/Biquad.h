@@ -3,6 +3,17 @@
 namespace te1
 {
 
+// The transposed direct form II recursion, for one section or for several side by side as vector lanes
+// (which go by reference: passing them by value would depend on the target's ABI).
+template <typename T>
+inline void runSection(const T& x, T& y, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2,
+                       T& s1, T& s2)
+{
+    y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+}
+
 // Second-order section in transposed direct form II, a0 normalised to 1. A redesign writes the five
 // coefficients only, so a filter can be redesigned while it runs without a click.
 struct Biquad
@@ -17,9 +28,8 @@ struct Biquad
 
     double process(double x)
     {
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
+        double y;
+        runSection(x, y, b0, b1, b2, a1, a2, s1, s2);
         return y;
     }
 

@@ -105,6 +105,31 @@ void EchoTone::design()
     setTrebleShelf();
 }
 
+void EchoTone::process(const double* in, double* out, int count)
+{
+    if (treble.current == treble.target)
+    {
+        // Nothing glides: both filters stay in registers over the run.
+        Biquad low = bassShelf;
+        Shelf shelf = trebleShelf;
+        for (int n = 0; n < count; ++n)
+            out[n] = shelf.process(low.process(in[n]));
+        bassShelf.s1 = low.s1;
+        bassShelf.s2 = low.s2;
+        trebleShelf.s = shelf.s;
+        return;
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        if (treble.current != treble.target)
+        {
+            treble.smoothAndSnap(paramSmoothCoef, 1e-6);
+            setTrebleShelf();
+        }
+        out[n] = trebleShelf.process(bassShelf.process(in[n]));
+    }
+}
+
 void EchoTone::setTrebleShelf()
 {
     const double c = treble.current;

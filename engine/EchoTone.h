@@ -22,22 +22,9 @@ public:
     // Both shelves for the settings (the treble at its gliding value).
     void design();
 
-    // One sample: the treble's glide.
-    void step()
-    {
-        if (treble.current != treble.target)
-        {
-            treble.smoothAndSnap(paramSmoothCoef, 1e-6);
-            setTrebleShelf();
-        }
-    }
-    double process(double p)
-    {
-        const double e = bassShelf.process(p);
-        const double y = trebleShelf.b0 * e + trebleShelf.s;
-        trebleShelf.s = trebleShelf.b1 * e - trebleShelf.a1 * y;
-        return y;
-    }
+    // The playback of a run of samples in, the heard echo out (the buffers may be the same); the treble
+    // glides on the way, the shelf following it sample by sample.
+    void process(const double* in, double* out, int count);
 
     const Biquad& bassSection() const { return bassShelf; }
     rm::Coef trebleSection() const { return {trebleShelf.b0, trebleShelf.b1, 0.0, trebleShelf.a1, 0.0}; }
@@ -50,6 +37,13 @@ private:
         double b1 = 0.0;
         double a1 = 0.0;
         double s = 0.0;
+
+        double process(double x)
+        {
+            const double y = b0 * x + s;
+            s = b1 * x - a1 * y;
+            return y;
+        }
     };
 
     void setTrebleShelf();

@@ -73,19 +73,68 @@ void LoopFeedback::step()
     toneGain.step();
 }
 
+void LoopFeedback::run(const double* playback, double* fed, int count)
+{
+    // The gain settled, the tone's depth still and the cuts either off or settled at their corners stay so
+    // for the run: then the filters run in registers, without the glides' checks.
+    if (feedbackGain.settled() && toneGain.count <= 0)
+    {
+        if (cutsIdle())
+            return runSettled<false>(playback, fed, count);
+        if (lowWeight.settled() && highWeight.settled() && lowNow == lowCutHz && highNow == highCutHz)
+            return runSettled<true>(playback, fed, count);
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        step();
+        fed[n] = feed();
+        take(playback[n]);
+    }
+}
+
+template <bool Cuts> void LoopFeedback::runSettled(const double* playback, double* fed, int count)
+{
+    Biquad tone = feedbackTone;
+    Biquad low = loopHighpass;
+    Biquad high = loopLowpass;
+    const double depth = toneGain.current;
+    const double gain = feedbackGain.current;
+    const double lowShare = lowWeight.current;
+    const double highShare = highWeight.current;
+    double fedBack = loop;
+    for (int n = 0; n < count; ++n)
+    {
+        fed[n] = feedOf(fedBack, tone.process(fedBack), depth, gain);
+        fedBack = playback[n];
+        if constexpr (Cuts)
+            fedBack = throughCuts(fedBack, low, high, lowShare, highShare);
+    }
+    feedbackTone.s1 = tone.s1;
+    feedbackTone.s2 = tone.s2;
+    if constexpr (Cuts)
+    {
+        loopHighpass.s1 = low.s1;
+        loopHighpass.s2 = low.s2;
+        loopLowpass.s1 = high.s1;
+        loopLowpass.s2 = high.s2;
+    }
+    loop = fedBack;
+}
+
 double LoopFeedback::feed()
 {
-    const double fed = loop;
-    const double low = feedbackTone.process(fed);
-    return (fed + (toneGain.current - 1.0) * (fed - low)) * feedbackGain.current;
+    return feedOf(loop, feedbackTone.process(loop), toneGain.current, feedbackGain.current);
+}
+
+bool LoopFeedback::cutsIdle() const
+{
+    return !(lowWeight.current > 0.0 || lowWeight.target > 0.0 || highWeight.current > 0.0 ||
+             highWeight.target > 0.0);
 }
 
 void LoopFeedback::take(double p)
 {
-    loop = p;
-    if (lowWeight.current > 0.0 || lowWeight.target > 0.0 || highWeight.current > 0.0 ||
-        highWeight.target > 0.0)
-        loop = cut(p);
+    loop = cutsIdle() ? p : cut(p);
 }
 
 double LoopFeedback::cut(double p)
@@ -123,12 +172,7 @@ double LoopFeedback::cut(double p)
         c.filter.setCoefficients(c.highpass ? rm::rbjHighpass(f, cutQ, sampleRate)
                                             : rm::rbjLowpass(f, cutQ, sampleRate));
     }
-    double s = p;
-    if (lowWeight.current > 0.0)
-        s += (loopHighpass.process(s) - s) * lowWeight.current;
-    if (highWeight.current > 0.0)
-        s += (loopLowpass.process(s) - s) * highWeight.current;
-    return s;
+    return throughCuts(p, loopHighpass, loopLowpass, lowWeight.current, highWeight.current);
 }
 
 } // namespace te1

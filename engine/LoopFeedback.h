@@ -24,12 +24,9 @@ public:
     // The mode from now on: ramps the tone's depth when it changes it.
     void setMode(int mode);
 
-    // One sample: the gain's glide and the tone's ramp.
-    void step();
-    // What goes to the record head from the loop this sample.
-    double feed();
-    // The playback signal p returns to the loop through the cuts.
-    void take(double p);
+    // A run of samples: what goes to the record head from the loop at each (fed), after which that sample's
+    // playback returns to the loop through the cuts.
+    void run(const double* playback, double* fed, int count);
 
     double loopSignal() const { return loop; }
     double gain() const { return feedbackGain.current; }
@@ -45,7 +42,28 @@ public:
 
 private:
     static double toneGainFor(int mode);
+    // The loop signal through the tone at its depth (a gain) and the loop gain.
+    static double feedOf(double loop, double low, double depth, double gain)
+    {
+        return (loop + (depth - 1.0) * (loop - low)) * gain;
+    }
+    // One sample: the gain's glide and the tone's ramp.
+    void step();
+    double feed();
+    // The playback signal p returns to the loop through the cuts.
+    void take(double p);
+    bool cutsIdle() const;
+    template <bool Cuts> void runSettled(const double* playback, double* fed, int count);
     double cut(double p);
+    // p through the cuts that are in, each heard with its weight.
+    static double throughCuts(double p, Biquad& low, Biquad& high, double lowShare, double highShare)
+    {
+        if (lowShare > 0.0)
+            p += (low.process(p) - p) * lowShare;
+        if (highShare > 0.0)
+            p += (high.process(p) - p) * highShare;
+        return p;
+    }
 
     static constexpr double toneHz = 350.0;
     static constexpr double toneQ = 0.85;

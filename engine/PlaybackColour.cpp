@@ -42,7 +42,7 @@ public:
     {
         // Written so that a NaN stays a NaN and still reads inside the table.
         const double t = w * (1.0 / kStep);
-        const int i = t < kSize - 1 ? static_cast<int>(t) : kSize - 1;
+        const int i = static_cast<int>(t < kSize - 1 ? t : kSize - 1.0);
         const double f = t - i;
         const double* c = coef[i];
         return c[0] + f * (c[1] + f * (c[2] + f * c[3]));
@@ -55,6 +55,9 @@ private:
 };
 
 const SoftLimit kSoftLimit;
+
+// The three age chains side by side, the fourth lane idle.
+typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 
 } // namespace
 
@@ -159,6 +162,7 @@ void PlaybackColour::setSpeedLowpass(double speed)
 {
     const double fs = sampleRate;
     designSpeed = speed;
+    speedTolerance = 0.002 * speed;
     const double r = speed / speedLaw[5];
     const double f1 = onePoleHz * std::pow(r, onePoleExp);
     const double f2 = twoPoleHz * std::pow(r, twoPoleExp);
@@ -186,40 +190,127 @@ void PlaybackColour::stepAgeRamp()
 
 double PlaybackColour::saturate(double x) const
 {
+    return saturateWithin(x, limit);
+}
+
+double PlaybackColour::saturateWithin(double x, double limit)
+{
     // Compression up to the peak of its curve, then the soft limit.
-    const double a = std::min(std::fabs(x), limit);
     const double xc = std::clamp(x, -limit, limit);
+    const double a = std::fabs(xc);
     const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
     return v * kSoftLimit(std::fabs(v) * (1.0 / saturationKnee));
 }
 
-double PlaybackColour::shape(double headSum)
+void PlaybackColour::process(const double* headSum, const TapeTransport::Motion* motion, double* out,
+                             int count)
 {
-    double y = playbackHighpass.process(headSum);
-    if (matchActive)
-    {
-        const double in = y;
-        y = pre[0] * y + pre[1] * prev;
-        prev = in;
-    }
-    onePoleState += onePoleCoef * (y - onePoleState);
-    return twoPole.process(onePoleState) * drive;
+    // Matching holds over a run; a crossfade may end within one, but only a design starts one.
+    const bool crossfading = ageRampCount > 0;
+    if (matchActive && crossfading)
+        run<true, true>(headSum, motion, out, count);
+    else if (matchActive)
+        run<true, false>(headSum, motion, out, count);
+    else if (crossfading)
+        run<false, true>(headSum, motion, out, count);
+    else
+        run<false, false>(headSum, motion, out, count);
 }
 
-double PlaybackColour::age(double s)
+// The filters' states and coefficients are copied into locals for the run, so that they stay in registers
+// while the samples go out, and written back at its end.
+template <bool Matching, bool Crossfading>
+void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count)
 {
-    double out[3];
+    Biquad highpass = playbackHighpass;
+    Biquad lowpass = twoPole;
+    double preIn = prev;
+    double onePole = onePoleState;
+    double g = onePoleCoef;
+    double g0 = pre[0];
+    double g1 = pre[1];
+    double speedAtDesign = designSpeed;
+    double tolerance = speedTolerance;
+    const double gain = drive;
+    const double clampAt = limit;
+    const int inEffect = ageInEffect;
+
+    Lanes b0{}, b1{}, b2{}, a1{}, a2{}, s1{}, s2{}, ageCoef{}, ageState{}, pre0{}, pre1{};
+    for (int k = 0; k < 3; ++k)
+    {
+        const AgeChain& c = chain[k];
+        b0[k] = c.twoPole.b0;
+        b1[k] = c.twoPole.b1;
+        b2[k] = c.twoPole.b2;
+        a1[k] = c.twoPole.a1;
+        a2[k] = c.twoPole.a2;
+        s1[k] = c.twoPole.s1;
+        s2[k] = c.twoPole.s2;
+        ageCoef[k] = c.onePoleCoef;
+        ageState[k] = c.onePoleState;
+        pre0[k] = c.pre0;
+        pre1[k] = c.pre1;
+    }
+    double agePreIn = agePrev;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const double speed = motion[n].speed;
+        if (std::fabs(speed - speedAtDesign) > tolerance)
+        {
+            setSpeedLowpass(speed);
+            lowpass.setCoefficients(twoPole);
+            g = onePoleCoef;
+            g0 = pre[0];
+            g1 = pre[1];
+            speedAtDesign = designSpeed;
+            tolerance = speedTolerance;
+        }
+
+        double y = highpass.process(headSum[n]);
+        if constexpr (Matching)
+        {
+            const double in = y;
+            y = g0 * y + g1 * preIn;
+            preIn = in;
+        }
+        onePole += g * (y - onePole);
+        const double s = saturateWithin(lowpass.process(onePole) * gain, clampAt);
+
+        Lanes z = {s, s, s, s};
+        if constexpr (Matching)
+            z = pre0 * s + pre1 * agePreIn;
+        agePreIn = s;
+        ageState += ageCoef * (z - ageState);
+        Lanes aged;
+        runSection(ageState, aged, b0, b1, b2, a1, a2, s1, s2);
+
+        if constexpr (Crossfading)
+        {
+            stepAgeRamp();
+            if (ageRampCount > 0)
+            {
+                out[n] = weight[0] * aged[0] + weight[1] * aged[1] + weight[2] * aged[2];
+                continue;
+            }
+        }
+        out[n] = aged[inEffect];
+    }
+
+    playbackHighpass.s1 = highpass.s1;
+    playbackHighpass.s2 = highpass.s2;
+    twoPole.s1 = lowpass.s1;
+    twoPole.s2 = lowpass.s2;
+    prev = preIn;
+    onePoleState = onePole;
     for (int k = 0; k < 3; ++k)
     {
         AgeChain& c = chain[k];
-        const double z = matchActive ? c.pre0 * s + c.pre1 * agePrev : s;
-        c.onePoleState += c.onePoleCoef * (z - c.onePoleState);
-        out[k] = c.twoPole.process(c.onePoleState);
+        c.twoPole.s1 = s1[k];
+        c.twoPole.s2 = s2[k];
+        c.onePoleState = ageState[k];
     }
-    agePrev = s;
-    if (ageRampCount > 0)
-        return weight[0] * out[0] + weight[1] * out[1] + weight[2] * out[2];
-    return out[ageInEffect];
+    agePrev = agePreIn;
 }
 
 } // namespace te1

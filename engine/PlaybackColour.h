@@ -2,9 +2,9 @@
 
 #include "Biquad.h"
 #include "FilterDesign.h"
+#include "TapeTransport.h"
 
 #include <array>
-#include <cmath>
 
 namespace te1
 {
@@ -25,21 +25,21 @@ public:
     void reset(int age);
     // The drive and the age chains, and a crossfade to `age` when it changed; then the speed's low-passes.
     void design(int age, double speed);
-    // Redesigns the speed's low-passes once the speed has moved 0.2 % from their design.
-    void followSpeed(double speed)
-    {
-        if (std::fabs(speed - designSpeed) > 0.002 * designSpeed)
-            setSpeedLowpass(speed);
-    }
     // One sample: the age crossfade's step.
     void stepAgeRamp();
-    // The head sum in, the playback signal out: shape, saturate, age, which a caller may also run over a
-    // block one after the other.
-    double process(double headSum) { return age(saturate(shape(headSum))); }
-    // The filters before the saturation, and the drive into it.
-    double shape(double headSum);
-    // The age chains after the saturation.
-    double age(double saturated);
+    // The head sums of a run of samples in, the playback signal out (the buffers may be the same): shape,
+    // saturate, age. The speed's low-passes follow the tape's speed at each sample, redesigned once it has
+    // moved 0.2 % from their design.
+    void process(const double* headSum, const TapeTransport::Motion* motion, double* out, int count);
+    // One sample at the design speed.
+    double process(double headSum)
+    {
+        TapeTransport::Motion still{};
+        still.speed = designSpeed;
+        double out;
+        process(&headSum, &still, &out, 1);
+        return out;
+    }
 
     // The tape saturation: odd, monotonic, flat at +-0.20023 from saturationLimit() up.
     double saturate(double x) const;
@@ -72,6 +72,9 @@ private:
     };
 
     void setSpeedLowpass(double speed);
+    template <bool Matching, bool Crossfading>
+    void run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count);
+    static double saturateWithin(double x, double limit);
 
     static constexpr double highpassHz = 87.0;
     static constexpr double highpassQ = 0.474;
@@ -98,6 +101,7 @@ private:
     Biquad twoPole;
     double drive = 1.0;
     double designSpeed = 1.0;
+    double speedTolerance = 0.002;
 
     AgeChain chain[3];
     double agePrev = 0.0;

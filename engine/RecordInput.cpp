@@ -1,7 +1,9 @@
 #include "RecordInput.h"
 #include "Maths.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace te1
 {
@@ -40,39 +42,81 @@ void RecordInput::resync()
     humStep[1] = std::sin(humIncrement);
 }
 
-double RecordInput::condition(double in)
+void RecordInput::condition(const double* in, double* out, int count)
 {
-    highpassState += highpassCoef * (in - highpassState);
-    double u = in - highpassState;
-    if (matchActive)
+    double high = highpassState;
+    double pre = lowpassPrev;
+    double low = lowpassState;
+    const double fir0 = lowpassFir[0];
+    const double fir1 = lowpassFir[1];
+    for (int n = 0; n < count; ++n)
     {
-        const double x = u;
-        u = lowpassFir[0] * u + lowpassFir[1] * lowpassPrev;
-        lowpassPrev = x;
+        const double x = in[n];
+        high += highpassCoef * (x - high);
+        double u = x - high;
+        if (matchActive)
+        {
+            const double v = u;
+            u = fir0 * u + fir1 * pre;
+            pre = v;
+        }
+        low += lowpassCoef * (u - low);
+        out[n] = low;
     }
-    lowpassState += lowpassCoef * (u - lowpassState);
-    return lowpassState;
+    highpassState = high;
+    lowpassPrev = pre;
+    lowpassState = low;
 }
 
-double RecordInput::hum()
+// The odd harmonics of the fundamental's phasor, by sin((m + 2) x) = 2 cos(2x) sin(m x) - sin((m - 2) x):
+// for one sample or for several side by side as vector lanes.
+template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine, T& sum) const
 {
-    humPhase += humIncrement;
-    if (humPhase > kTwoPi)
-        humPhase -= kTwoPi;
-    rotate(humOsc, humStep[0], humStep[1]);
-    // Odd harmonics by sin((m + 2) x) = 2 cos(2x) sin(m x) - sin((m - 2) x).
-    const double c = 2.0 * (humOsc[0] * humOsc[0] - humOsc[1] * humOsc[1]);
-    double prev = humOsc[1];
-    double cur = prev + c * prev;
-    double sum = humAmp[0] * prev + humAmp[1] * cur;
+    const T c = 2.0 * (cosine * cosine - sine * sine);
+    T prev = sine;
+    T cur = prev + c * prev;
+    sum = humAmp[0] * prev + humAmp[1] * cur;
     for (int j = 2; j < 7; ++j)
     {
-        const double next = c * cur - prev;
+        const T next = c * cur - prev;
         prev = cur;
         cur = next;
         sum += humAmp[j] * cur;
     }
-    return sum;
+}
+
+void RecordInput::hum(double* out, int count)
+{
+    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    constexpr int lanes = sizeof(Lanes) / sizeof(double);
+    for (int at = 0; at < count; at += humRun)
+    {
+        const int run = std::min(humRun, count - at);
+        double sine[humRun];
+        double cosine[humRun];
+        for (int n = 0; n < run; ++n)
+        {
+            humPhase += humIncrement;
+            if (humPhase > kTwoPi)
+                humPhase -= kTwoPi;
+            rotate(humOsc, humStep[0], humStep[1]);
+            cosine[n] = humOsc[0];
+            sine[n] = humOsc[1];
+        }
+        int n = 0;
+        for (; n + lanes <= run; n += lanes)
+        {
+            Lanes s;
+            Lanes c;
+            Lanes sum;
+            std::memcpy(&s, sine + n, sizeof s);
+            std::memcpy(&c, cosine + n, sizeof c);
+            harmonics(s, c, sum);
+            std::memcpy(out + at + n, &sum, sizeof sum);
+        }
+        for (; n < run; ++n)
+            harmonics(sine[n], cosine[n], out[at + n]);
+    }
 }
 
 } // namespace te1

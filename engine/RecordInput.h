@@ -15,10 +15,10 @@ public:
     // The hum's oscillator at its exact phase (so that the rotation from sample to sample cannot drift).
     void resync();
 
-    // The conditioned input for one sample of the mono input.
-    double condition(double in);
-    // The hum's next sample.
-    double hum();
+    // The conditioned input for a run of samples of the mono input (the buffers may be the same).
+    void condition(const double* in, double* out, int count);
+    // The hum's next samples.
+    void hum(double* out, int count);
     // The hum fundamental's sine as the hum uses it, and the phase it stands for.
     double humSine() const { return humOsc[1]; }
     double humAngle() const { return humPhase; }
@@ -33,6 +33,10 @@ private:
     static constexpr double humHz = 60.0;
     static constexpr double humDb = -126.3;
     static constexpr double humHarmDb[7] = {-3.8, -4.8, 0.0, -6.4, -12.6, -17.8, -22.8};
+    // The hum's samples are made this many at a time: the fundamental's phasor first, then their harmonics.
+    static constexpr int humRun = 16;
+
+    template <typename T> void harmonics(const T& sine, const T& cosine, T& sum) const;
 
     bool matchActive = false;
     double highpassCoef = 0.0;

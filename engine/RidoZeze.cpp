@@ -194,37 +194,16 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         c.motion[n] = tape.step();
     tapeLoop.play(tape, c.motion, c.headSum, count);
 
-    for (int n = 0; n < count; ++n)
-    {
-        playback.followSpeed(c.motion[n].speed);
-        c.playback[n] = playback.shape(c.headSum[n]);
-    }
-    for (int n = 0; n < count; ++n)
-        c.playback[n] = playback.saturate(c.playback[n]);
-    for (int n = 0; n < count; ++n)
-    {
-        playback.stepAgeRamp();
-        c.playback[n] = playback.age(c.playback[n]);
-    }
+    playback.process(c.headSum, c.motion, c.playback, count);
 
+    input.condition(c.inMono, c.recordInput, count);
+    input.hum(c.hum, count);
+    loopFeedback.run(c.playback, c.fed, count);
     for (int n = 0; n < count; ++n)
-        c.recordInput[n] = input.condition(c.inMono[n]);
-    for (int n = 0; n < count; ++n)
-        c.hum[n] = input.hum();
-    for (int n = 0; n < count; ++n)
-    {
-        loopFeedback.step();
-        const double fed = loopFeedback.feed();
-        tapeLoop.record(c.hum[n] + fed + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
-        loopFeedback.take(c.playback[n]);
-    }
+        tapeLoop.record(c.hum[n] + c.fed[n] + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
 
-    for (int n = 0; n < count; ++n)
-    {
-        echoTone.step();
-        // The heard echo takes the playback before the loop cuts.
-        c.echo[n] = echoTone.process(c.playback[n]);
-    }
+    // The heard echo takes the playback before the loop cuts.
+    echoTone.process(c.playback, c.echo, count);
     const int reverbRun = c.reverbRun;
     for (int n = 0; n < reverbRun; ++n)
         c.reverb[n] = spring.process(c.inMono[n]) * c.reverbLevel[n];

@@ -106,6 +106,7 @@ private:
         TapeTransport::Motion motion[kChunk];
         double recordInput[kChunk];
         double hum[kChunk];
+        double fed[kChunk];
         double headSum[kChunk];
         double playback[kChunk];
         double echo[kChunk];

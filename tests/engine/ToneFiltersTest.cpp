@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 using te1::RidoZeze;
 using testing_response::FirstOrder;
@@ -234,4 +238,306 @@ TEST(ToneFilters, AgeChangeStartsAOnceOnlyCrossfade)
     EXPECT_FALSE(c.crossfading());
     EXPECT_EQ(c.ageWeight(1), 0.0);
     EXPECT_EQ(c.ageWeight(2), 1.0);
+}
+
+namespace
+{
+// Noise at the level of a loud head sum, the same on every call.
+std::vector<double> noise(std::size_t n, double level)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> dist(-level, level);
+    std::vector<double> x(n);
+    for (double& v : x)
+        v = dist(rng);
+    return x;
+}
+
+// Runs `in` through `run(in, out, count)` in runs of `length` samples.
+template <typename Run> std::vector<double> inRuns(const std::vector<double>& in, int length, Run run)
+{
+    std::vector<double> out(in.size());
+    for (std::size_t at = 0; at < in.size(); at += static_cast<std::size_t>(length))
+    {
+        const int count = static_cast<int>(std::min(in.size() - at, static_cast<std::size_t>(length)));
+        run(in.data() + at, out.data() + at, static_cast<int>(at), count);
+    }
+    return out;
+}
+
+const int kRunLengths[] = {64, 17, 5, 1};
+} // namespace
+
+// The stages keep their filters in registers over a run of samples and vector lanes for the age chains:
+// the same operations in the same order as one section at a time, so the samples must be the same bits.
+TEST(StageRuns, PlaybackColourMatchesItsChainSectionBySection)
+{
+    // Two age changes, so that each chain is heard through a crossfade; the weights come from a twin
+    // stage taken one sample at a time.
+    struct Case
+    {
+        double fs;
+        int ages[3];
+    };
+    const Case cases[] = {
+        {48000.0, {1, 2, 0}}, {48000.0, {0, 1, 2}}, {44100.0, {2, 0, 1}}, {96000.0, {1, 0, 2}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fs);
+        SCOPED_TRACE(c.ages[0]);
+        te1::PlaybackColour colour = playbackAt(c.fs, c.ages[0], te1::speedLaw[5]);
+        te1::PlaybackColour twin = colour;
+        te1::Biquad highpass = colour.highpass();
+        te1::Biquad lowpass = colour.speedTwoPole();
+        te1::Biquad age[3] = {colour.ageTwoPole(0), colour.ageTwoPole(1), colour.ageTwoPole(2)};
+        double preIn = 0.0;
+        double onePole = 0.0;
+        double ageOnePole[3] = {0.0, 0.0, 0.0};
+        double agePreIn = 0.0;
+        const bool matching = te1::rm::matchesAt(c.fs);
+        const std::vector<double> in = noise(static_cast<std::size_t>(0.7 * c.fs), 0.8);
+        const int second = static_cast<int>(0.35 * c.fs) / 64 * 64;
+        std::vector<te1::TapeTransport::Motion> still(in.size());
+        for (te1::TapeTransport::Motion& m : still)
+            m.speed = te1::speedLaw[5];
+        const std::vector<double> out =
+            inRuns(in, 64,
+                   [&](const double* x, double* y, int at, int count)
+                   {
+                       if (at == 0 || at == second)
+                           colour.design(c.ages[at == 0 ? 1 : 2], te1::speedLaw[5]);
+                       colour.process(x, still.data() + at, y, count);
+                   });
+        for (std::size_t n = 0; n < in.size(); ++n)
+        {
+            if (n == 0 || n == static_cast<std::size_t>(second))
+                twin.design(c.ages[n == 0 ? 1 : 2], te1::speedLaw[5]);
+            double ignored = 0.0;
+            twin.process(&ignored, still.data(), &ignored, 1);
+
+            const double(&pre)[2] = colour.speedOnePolePre();
+            double v = highpass.process(in[n]);
+            if (matching)
+            {
+                const double u = v;
+                v = pre[0] * v + pre[1] * preIn;
+                preIn = u;
+            }
+            onePole += colour.speedOnePole() * (v - onePole);
+            const double s = colour.saturate(lowpass.process(onePole) * colour.driveGain());
+            double aged[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const std::array<double, 2> p = colour.agePre(k);
+                const double z = matching ? p[0] * s + p[1] * agePreIn : s;
+                ageOnePole[k] += colour.ageOnePole(k) * (z - ageOnePole[k]);
+                aged[k] = age[k].process(ageOnePole[k]);
+            }
+            agePreIn = s;
+            const double expected =
+                twin.crossfading()
+                    ? twin.ageWeight(0) * aged[0] + twin.ageWeight(1) * aged[1] + twin.ageWeight(2) * aged[2]
+                    : aged[c.ages[n < static_cast<std::size_t>(second) ? 1 : 2]];
+            ASSERT_EQ(out[n], expected) << "sample " << n;
+        }
+        EXPECT_FALSE(colour.crossfading());
+    }
+}
+
+TEST(StageRuns, PlaybackColourGivesTheSameSamplesInRunsOfAnyLength)
+{
+    // The tape speeds up by a fifth, so that the speed's low-passes are redesigned every few hundred samples
+    // wherever a run starts, while the age crossfades from 1 to 2 and ends within a run.
+    for (double fs : {48000.0, 44100.0})
+    {
+        SCOPED_TRACE(fs);
+        const std::vector<double> in = noise(static_cast<std::size_t>(0.4 * fs), 0.8);
+        std::vector<te1::TapeTransport::Motion> motion(in.size());
+        for (std::size_t n = 0; n < motion.size(); ++n)
+            motion[n].speed = 1.0 + 0.2 * static_cast<double>(n) / static_cast<double>(motion.size());
+        std::vector<double> first;
+        for (int length : kRunLengths)
+        {
+            SCOPED_TRACE(length);
+            te1::PlaybackColour colour = playbackAt(fs, 1, 1.0);
+            colour.design(2, 1.0);
+            const std::vector<double> out = inRuns(in, length,
+                                                   [&](const double* x, double* y, int at, int count)
+                                                   { colour.process(x, motion.data() + at, y, count); });
+            EXPECT_FALSE(colour.crossfading());
+            EXPECT_GT(colour.designedSpeed(), 1.19);
+            if (first.empty())
+                first = out;
+            for (std::size_t n = 0; n < out.size(); ++n)
+                ASSERT_EQ(out[n], first[n]) << "sample " << n;
+        }
+    }
+}
+
+TEST(StageRuns, EchoToneMatchesItsShelvesWhetherTheTrebleRestsOrGlides)
+{
+    // The straight form reads the shelves' coefficients after each single sample, when the treble's glide
+    // has moved them for it; the runs must give its samples while the treble rests and while it glides.
+    for (double fs : {48000.0, 44100.0})
+    {
+        SCOPED_TRACE(fs);
+        te1::rm::Matcher matcher;
+        matcher.fs = fs;
+        const std::vector<double> in = noise(static_cast<std::size_t>(0.5 * fs), 0.3);
+        const std::size_t turn = in.size() / 3;
+        std::vector<double> straight(in.size());
+        {
+            te1::EchoTone tone;
+            tone.prepare(fs, matcher, te1::rm::matchesAt(fs));
+            tone.setBass(0.8);
+            tone.setTreble(0.3);
+            tone.reset();
+            tone.design();
+            te1::Biquad bass = tone.bassSection();
+            double shelfState = 0.0;
+            for (std::size_t n = 0; n < in.size(); ++n)
+            {
+                if (n == turn)
+                    tone.setTreble(0.9);
+                double ignored = 0.0;
+                tone.process(&ignored, &ignored, 1);
+                const te1::rm::Coef shelf = tone.trebleSection();
+                const double e = bass.process(in[n]);
+                straight[n] = shelf.b0 * e + shelfState;
+                shelfState = shelf.b1 * e - shelf.a1 * straight[n];
+            }
+        }
+        for (int length : kRunLengths)
+        {
+            SCOPED_TRACE(length);
+            te1::EchoTone tone;
+            tone.prepare(fs, matcher, te1::rm::matchesAt(fs));
+            tone.setBass(0.8);
+            tone.setTreble(0.3);
+            tone.reset();
+            tone.design();
+            const std::vector<double> out = inRuns(
+                in, length,
+                [&](const double* x, double* y, int at, int count)
+                {
+                    if (static_cast<std::size_t>(at) <= turn && turn < static_cast<std::size_t>(at + count))
+                    {
+                        const int before = static_cast<int>(turn) - at;
+                        tone.process(x, y, before);
+                        tone.setTreble(0.9);
+                        tone.process(x + before, y + before, count - before);
+                    }
+                    else
+                        tone.process(x, y, count);
+                });
+            for (std::size_t n = 0; n < out.size(); ++n)
+                ASSERT_EQ(out[n], straight[n]) << "sample " << n;
+        }
+    }
+}
+
+TEST(StageRuns, LoopFeedbackFeedsTheSameSamplesWhetherItsGlidesRestOrRun)
+{
+    // At rest (the gain settled, the tone's depth still, the cuts off or settled at their corners) a run
+    // keeps the filters in registers: it must feed what the straight form feeds. The gliding gain and the
+    // cuts' fades, taken sample by sample until they settle, must feed the same samples in runs of any
+    // length.
+    const double fs = 48000.0;
+    te1::rm::Matcher matcher;
+    matcher.fs = fs;
+    const std::vector<double> in = noise(24000, 0.5);
+    struct Case
+    {
+        const char* what;
+        bool glide;
+        bool cutsFrom;
+        bool cutsTo;
+    };
+    const Case cases[] = {{"at rest", false, false, false},
+                          {"cuts in", false, true, true},
+                          {"gain gliding", true, false, false},
+                          {"cuts fading in", false, false, true},
+                          {"cuts fading out", false, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool settled = !c.glide && c.cutsFrom == c.cutsTo;
+        std::vector<double> first;
+        for (int length : kRunLengths)
+        {
+            SCOPED_TRACE(length);
+            te1::LoopFeedback loop;
+            loop.setLowCut(c.cutsFrom, 300.0);
+            loop.setHighCut(c.cutsFrom, 3000.0);
+            loop.prepare(fs, matcher, false);
+            loop.setGain(0.5);
+            loop.reset(7);
+            if (c.glide)
+                loop.setGain(0.9);
+            loop.setLowCut(c.cutsTo, 300.0);
+            loop.setHighCut(c.cutsTo, 3000.0);
+            te1::Biquad tone = loop.tone();
+            te1::Biquad low = loop.lowCut();
+            te1::Biquad high = loop.highCut();
+            const double depth = loop.toneDepth();
+            ASSERT_LT(depth, 1.0);
+            const std::vector<double> out = inRuns(
+                in, length, [&](const double* x, double* y, int, int count) { loop.run(x, y, count); });
+            EXPECT_NEAR(loop.gain(), c.glide ? 0.9 : 0.5, 1e-6);
+            EXPECT_EQ(loop.lowCutWeight(), c.cutsTo ? 1.0 : 0.0);
+            if (!settled)
+            {
+                if (first.empty())
+                    first = out;
+                for (std::size_t n = 0; n < out.size(); ++n)
+                    ASSERT_EQ(out[n], first[n]) << "sample " << n;
+                continue;
+            }
+            double fedBack = 0.0;
+            for (std::size_t n = 0; n < out.size(); ++n)
+            {
+                const double toned = tone.process(fedBack);
+                ASSERT_EQ(out[n], (fedBack + (depth - 1.0) * (fedBack - toned)) * 0.5) << "sample " << n;
+                fedBack = in[n];
+                if (c.cutsTo)
+                {
+                    fedBack += (low.process(fedBack) - fedBack) * 1.0;
+                    fedBack += (high.process(fedBack) - fedBack) * 1.0;
+                }
+            }
+        }
+    }
+}
+
+TEST(StageRuns, RecordInputConditionsAndHumsTheSameInRunsOfAnyLength)
+{
+    // Runs of four and more make the hum's harmonics four samples side by side, shorter ones one by one.
+    for (double fs : {48000.0, 44100.0})
+    {
+        SCOPED_TRACE(fs);
+        te1::rm::Matcher matcher;
+        matcher.fs = fs;
+        const std::vector<double> in = noise(4096, 0.5);
+        std::vector<double> first[2];
+        for (int length : kRunLengths)
+        {
+            SCOPED_TRACE(length);
+            te1::RecordInput input;
+            input.prepare(fs, matcher, te1::rm::matchesAt(fs));
+            input.reset();
+            input.resync();
+            const std::vector<double> out[2] = {
+                inRuns(in, length,
+                       [&](const double* x, double* y, int, int count) { input.condition(x, y, count); }),
+                inRuns(in, length, [&](const double*, double* y, int, int count) { input.hum(y, count); })};
+            EXPECT_GT(*std::max_element(out[1].begin(), out[1].end()), 1e-7) << "the hum sounds";
+            for (int k = 0; k < 2; ++k)
+            {
+                if (first[k].empty())
+                    first[k] = out[k];
+                for (std::size_t n = 0; n < in.size(); ++n)
+                    ASSERT_EQ(out[k][n], first[k][n]) << (k == 0 ? "input" : "hum") << ", sample " << n;
+            }
+        }
+    }
 }

@@ -172,8 +172,7 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         // Halving is exact, so this is the division by the number of inputs.
         c.inMono[n] = sum * inputGain.current * (numInputs == 2 ? 0.5 : 1.0);
     }
-    for (int n = 0; n < count; ++n)
-        c.motion[n] = tape.step();
+    tape.run(c.motion, count);
     tapeLoop.play(tape, c.motion, c.headSum, count);
 
     for (int n = 0; n < count; ++n)

@@ -23,8 +23,9 @@ void TapeTransport::prepare(double fs)
     headGlideCoef = smoothingCoef(headGlideTime, fs);
 
     speedNow = speedLaw[0];
-    speedBlendA = speedLaw[0];
-    speedBlendB = speedLaw[0];
+    speedStepped = false;
+    speedGlide.blendA = speedLaw[0];
+    speedGlide.blendB = speedLaw[0];
     speedSnap = true;
     wowSnap = true;
     tapePosition = 0.0;
@@ -43,9 +44,10 @@ void TapeTransport::reset()
 
 void TapeTransport::settle()
 {
-    speedBlendA = placement.speedFactor;
-    speedBlendB = placement.speedFactor;
+    speedGlide.blendA = placement.speedFactor;
+    speedGlide.blendB = placement.speedFactor;
     speedNow = placement.speedFactor;
+    speedStepped = false;
 }
 
 double TapeTransport::wowAngle(int k) const
@@ -57,8 +59,8 @@ void TapeTransport::beginBlock(bool resync)
 {
     if (speedSnap)
     {
-        speedStage1 = placement.speedFactor;
-        speedStage2 = placement.speedFactor;
+        speedGlide.stage1 = placement.speedFactor;
+        speedGlide.stage2 = placement.speedFactor;
         speedSnap = false;
     }
     if (wowSnap)
@@ -81,72 +83,192 @@ void TapeTransport::beginBlock(bool resync)
     capstanOsc[1] = std::sin(capstanPhase);
 }
 
-TapeTransport::Motion TapeTransport::step()
+void TapeTransport::run(Motion* out, int count)
 {
-    wowDepthControl.smoothAndSnap(wowDepthCoef, 1e-9);
-    for (int k = 0; k < 3; ++k)
-        headPosNow[k] += headGlideCoef * (placement.headPos[static_cast<std::size_t>(k)] - headPosNow[k]);
-    moveSpeed();
-    advanceTape();
-    return {tapePosition, clock, speedNow, {headPosNow[0], headPosNow[1], headPosNow[2]}};
+    for (int at = 0; at < count; at += span)
+        runSpan(out + at, std::min(span, count - at));
 }
 
-void TapeTransport::moveSpeed()
+void TapeTransport::runSpan(Motion* out, int count)
+{
+    double wow[span];
+    turnWow(wow, count);
+    moveHeads(out, count);
+    // A glide whose step changes none of its stages stays where it is until the target moves, which it
+    // cannot do within a run: the speed then holds, and so does the capstan's turn. The speed is the one
+    // the last step blended, not this check's own blend, whose rounding may differ.
+    SpeedGlide next = speedGlide;
+    stepSpeed(next);
+    if (speedStepped && next.stage1 == speedGlide.stage1 && next.stage2 == speedGlide.stage2 &&
+        next.blendA == speedGlide.blendA && next.blendB == speedGlide.blendB)
+    {
+        for (int n = 0; n < count; ++n)
+            out[n].speed = speedNow;
+        advanceTape<false>(out, wow, count);
+    }
+    else
+    {
+        glideSpeed(out, count);
+        advanceTape<true>(out, wow, count);
+    }
+}
+
+void TapeTransport::moveHeads(Motion* out, int count)
+{
+    double t = clock;
+    double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
+    const double to[3] = {placement.headPos[0], placement.headPos[1], placement.headPos[2]};
+    // A head at its distance stays there.
+    if (h[0] == to[0] && h[1] == to[1] && h[2] == to[2])
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            t += samplePeriod;
+            out[n].clock = t;
+            for (int k = 0; k < 3; ++k)
+                out[n].headPos[k] = h[k];
+        }
+    }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            t += samplePeriod;
+            out[n].clock = t;
+            for (int k = 0; k < 3; ++k)
+            {
+                h[k] += headGlideCoef * (to[k] - h[k]);
+                out[n].headPos[k] = h[k];
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            headPosNow[k] = h[k];
+    }
+    clock = t;
+}
+
+double TapeTransport::stepSpeed(SpeedGlide& g) const
 {
     // Two stages, each rising and falling at its own rate, then two followers blended.
     const double rise = slewCoef[2];
     const double fall = slewCoef[3];
-    double d = placement.speedFactor - speedStage1;
-    speedStage1 += (d > 0.0 ? rise : fall) * d;
-    d = speedStage1 - speedStage2;
-    speedStage2 += (d > 0.0 ? rise : fall) * d;
-    speedBlendA += slewCoef[0] * (speedStage2 - speedBlendA);
-    speedBlendB += slewCoef[1] * (speedStage2 - speedBlendB);
-    speedNow = speedBlend * speedBlendA + (1.0 - speedBlend) * speedBlendB;
+    double d = placement.speedFactor - g.stage1;
+    g.stage1 += (d > 0.0 ? rise : fall) * d;
+    d = g.stage1 - g.stage2;
+    g.stage2 += (d > 0.0 ? rise : fall) * d;
+    g.blendA += slewCoef[0] * (g.stage2 - g.blendA);
+    g.blendB += slewCoef[1] * (g.stage2 - g.blendB);
+    return speedBlend * g.blendA + (1.0 - speedBlend) * g.blendB;
 }
 
-void TapeTransport::advanceTape()
+void TapeTransport::glideSpeed(Motion* out, int count)
+{
+    SpeedGlide g = speedGlide;
+    double v = speedNow;
+    for (int n = 0; n < count; ++n)
+    {
+        v = stepSpeed(g);
+        out[n].speed = v;
+    }
+    speedGlide = g;
+    speedNow = v;
+    speedStepped = true;
+}
+
+void TapeTransport::turnWow(double* wow, int count)
+{
+    double c[6];
+    double s[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        c[k] = wowCos[k];
+        s[k] = wowSin[k];
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        // The wow follows running time: its partials are read at the clock before the sample's advance.
+        double w = 0.0;
+        for (int k = 0; k < 6; ++k)
+            w += wowDepth[k] * s[k];
+        wow[n] = w;
+        for (int k = 0; k < 6; ++k)
+        {
+            const double re = c[k] * wowStepCos[k] - s[k] * wowStepSin[k];
+            s[k] = s[k] * wowStepCos[k] + c[k] * wowStepSin[k];
+            c[k] = re;
+        }
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        wowCos[k] = c[k];
+        wowSin[k] = s[k];
+    }
+}
+
+namespace
+{
+// The capstan phasor's turn (cos, sin) for a step of a few thousandths of a radian: these series are exact
+// to double precision. Their constants are reciprocals, so that no division waits on another.
+inline void capstanTurn(double step, double& c, double& s)
+{
+    const double q = step * step;
+    c = 1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
+    s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
+}
+} // namespace
+
+template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const double* wow, int count)
 {
     const int a = std::clamp(age, 0, 2);
-    const double step = capstanStep * speedNow;
-    capstanPhase += step;
-    if (capstanPhase > kTwoPi)
-        capstanPhase -= kTwoPi;
-    // The step is a few thousandths of a radian: these series are exact to double precision. Their
-    // constants are reciprocals, so that no division waits on another. Once the speed has settled the
-    // step stays the same, and so do they.
-    if (step != capstanTurnStep)
+    const double ageScale = wowAgeScale[a];
+    const double flutter2 = capstan2Depth[a];
+    Smoothed depth = wowDepthControl;
+    double phase = capstanPhase;
+    double osc[2] = {capstanOsc[0], capstanOsc[1]};
+    double pos = tapePosition;
+    double turnCos = 1.0;
+    double turnSin = 0.0;
+    double capstanScale = 1.0;
+    if (!speedMoves)
     {
-        const double q = step * step;
-        capstanTurnStep = step;
-        capstanTurn[0] =
-            1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
-        capstanTurn[1] = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
+        capstanTurn(capstanStep * speedNow, turnCos, turnSin);
+        capstanScale = std::max(1.0 - (speedNow - speedLaw[0]) * capstanSlope, 0.3);
     }
-    rotate(capstanOsc, capstanTurn[0], capstanTurn[1]);
-    const double c = capstanOsc[0];
-    const double sn = capstanOsc[1];
-    // sin(2 phase + 0.9) from the phasor.
-    const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
-    const double capstanScale = std::max(1.0 - (speedNow - speedLaw[0]) * capstanSlope, 0.3);
-    const double flutter = capstanDepth * sn + capstan2Depth[a] * second;
-
-    // The wow follows running time: its partials are read at the clock before this sample's advance.
-    double wow = 0.0;
-    for (int k = 0; k < 6; ++k)
-        wow += wowDepth[k] * wowSin[k];
-    // The turn of each phasor as rotate() does it, in a loop the compiler can run two partials at a time.
-    for (int k = 0; k < 6; ++k)
+    for (int n = 0; n < count; ++n)
     {
-        const double re = wowCos[k] * wowStepCos[k] - wowSin[k] * wowStepSin[k];
-        wowSin[k] = wowSin[k] * wowStepCos[k] + wowCos[k] * wowStepSin[k];
-        wowCos[k] = re;
+        depth.smoothAndSnap(wowDepthCoef, 1e-9);
+        const double speed = out[n].speed;
+        const double step = capstanStep * speed;
+        phase += step;
+        if (phase > kTwoPi)
+            phase -= kTwoPi;
+        if (speedMoves)
+        {
+            capstanTurn(step, turnCos, turnSin);
+            capstanScale = std::max(1.0 - (speed - speedLaw[0]) * capstanSlope, 0.3);
+        }
+        rotate(osc, turnCos, turnSin);
+        const double c = osc[0];
+        const double sn = osc[1];
+        // sin(2 phase + 0.9) from the phasor.
+        const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
+        const double flutter = capstanDepth * sn + flutter2 * second;
+        double modulation = ageScale * wow[n] + capstanScale * flutter;
+        if (depth.current != 1.0)
+        {
+            modulation *= depth.current;
+            // Rounded before the 1 is added, in either build: fused, the tape would move by a unit of
+            // rounding.
+            asm("" : "+x"(modulation));
+        }
+        pos += speed * (1.0 + modulation) * samplePeriod;
+        out[n].position = pos;
     }
-    double modulation = wowAgeScale[a] * wow + capstanScale * flutter;
-    if (wowDepthControl.current != 1.0)
-        modulation *= wowDepthControl.current;
-    tapePosition += speedNow * (1.0 + modulation) * samplePeriod;
-    clock += samplePeriod;
+    wowDepthControl = depth;
+    capstanPhase = phase;
+    capstanOsc[0] = osc[0];
+    capstanOsc[1] = osc[1];
+    tapePosition = pos;
 }
 
 } // namespace te1

@@ -42,8 +42,8 @@ public:
     // Once a block, before its first step: pending snaps, and with resync the oscillators at their exact
     // phases (so that the rotation from sample to sample cannot drift).
     void beginBlock(bool resync);
-    // One sample: smoothers and glides, then the tape's advance.
-    Motion step();
+    // The next count samples' motions: smoothers and glides, then the tape's advance, in out.
+    void run(Motion* out, int count);
 
     // Head k's read position on the tape at m (the samples' motions in turn), through the splice; gain
     // gets the splice's dip.
@@ -78,8 +78,25 @@ public:
     }
 
 private:
-    void moveSpeed();
-    void advanceTape();
+    // The speed stages and followers, stepped together.
+    struct SpeedGlide
+    {
+        double stage1;
+        double stage2;
+        double blendA;
+        double blendB;
+    };
+
+    // Up to this many samples at a time: the wow is worked out for them before the tape moves.
+    static constexpr int span = 64;
+
+    void runSpan(Motion* out, int count);
+    // The heads gliding to their distances, and the clock.
+    void moveHeads(Motion* out, int count);
+    void glideSpeed(Motion* out, int count);
+    void turnWow(double* wow, int count);
+    template <bool speedMoves> void advanceTape(Motion* out, const double* wow, int count);
+    double stepSpeed(SpeedGlide& g) const;
 
     static constexpr double headGlideTime = 0.05;
     static constexpr double wowDepthTime = 0.05;
@@ -108,10 +125,9 @@ private:
     double headGlideCoef = 0.0;
 
     double speedNow = 1.0;
-    double speedStage1 = 1.0;
-    double speedStage2 = 1.0;
-    double speedBlendA = 1.0;
-    double speedBlendB = 1.0;
+    SpeedGlide speedGlide{1.0, 1.0, 1.0, 1.0};
+    // Whether speedNow is the blend a step of speedGlide gave (not set by prepare or settle).
+    bool speedStepped = false;
     double headPosNow[3] = {};
     double tapePosition = 0.0;
     double clock = 0.0;
@@ -126,9 +142,6 @@ private:
     double wowStepCos[6] = {};
     double wowStepSin[6] = {};
     double capstanOsc[2] = {1.0, 0.0};
-    // The capstan phasor's turn per sample (cos, sin) for the step it was last computed for.
-    double capstanTurnStep = -1.0;
-    double capstanTurn[2] = {1.0, 0.0};
 
     Splice splice;
 };

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace te1
 {
 namespace
 {
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
+
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
 } // namespace
@@ -94,8 +98,10 @@ void TapeTransport::runSpan(Motion* out, int count)
     double wow[span];
     turnWow(wow, count);
     moveHeads(out, count);
+    double speed[span];
+    CapstanDrive drive;
     // A glide whose step changes none of its stages stays where it is until the target moves, which it
-    // cannot do within a run: the speed then holds, and so does the capstan's turn. The speed is the one
+    // cannot do within a run: the speed then holds, and so does the capstan's drive. The speed is the one
     // the last step blended, not this check's own blend, whose rounding may differ.
     SpeedGlide next = speedGlide;
     stepSpeed(next);
@@ -104,12 +110,15 @@ void TapeTransport::runSpan(Motion* out, int count)
     {
         for (int n = 0; n < count; ++n)
             out[n].speed = speedNow;
-        advanceTape<false>(out, wow, count);
+        speed[0] = speedNow;
+        driveCapstan(speed, drive, 1);
+        advanceTape<false>(out, speed, drive, wow, count);
     }
     else
     {
-        glideSpeed(out, count);
-        advanceTape<true>(out, wow, count);
+        glideSpeed(out, speed, count);
+        driveCapstan(speed, drive, count);
+        advanceTape<true>(out, speed, drive, wow, count);
     }
 }
 
@@ -161,7 +170,7 @@ double TapeTransport::stepSpeed(SpeedGlide& g) const
     return speedBlend * g.blendA + (1.0 - speedBlend) * g.blendB;
 }
 
-void TapeTransport::glideSpeed(Motion* out, int count)
+void TapeTransport::glideSpeed(Motion* out, double* speed, int count)
 {
     SpeedGlide g = speedGlide;
     double v = speedNow;
@@ -169,6 +178,7 @@ void TapeTransport::glideSpeed(Motion* out, int count)
     {
         v = stepSpeed(g);
         out[n].speed = v;
+        speed[n] = v;
     }
     speedGlide = g;
     speedNow = v;
@@ -177,32 +187,38 @@ void TapeTransport::glideSpeed(Motion* out, int count)
 
 void TapeTransport::turnWow(double* wow, int count)
 {
-    double c[6];
-    double s[6];
-    for (int k = 0; k < 6; ++k)
-    {
-        c[k] = wowCos[k];
-        s[k] = wowSin[k];
-    }
+    // The six partials as lanes, four and two.
+    Lanes4 c4, s4, stepCos4, stepSin4;
+    Lanes2 c2, s2, stepCos2, stepSin2;
+    std::memcpy(&c4, wowCos, sizeof c4);
+    std::memcpy(&s4, wowSin, sizeof s4);
+    std::memcpy(&stepCos4, wowStepCos, sizeof stepCos4);
+    std::memcpy(&stepSin4, wowStepSin, sizeof stepSin4);
+    std::memcpy(&c2, wowCos + 4, sizeof c2);
+    std::memcpy(&s2, wowSin + 4, sizeof s2);
+    std::memcpy(&stepCos2, wowStepCos + 4, sizeof stepCos2);
+    std::memcpy(&stepSin2, wowStepSin + 4, sizeof stepSin2);
     for (int n = 0; n < count; ++n)
     {
         // The wow follows running time: its partials are read at the clock before the sample's advance.
         double w = 0.0;
-        for (int k = 0; k < 6; ++k)
-            w += wowDepth[k] * s[k];
+        for (int k = 0; k < 4; ++k)
+            w += wowDepth[k] * s4[k];
+        for (int k = 0; k < 2; ++k)
+            w += wowDepth[4 + k] * s2[k];
         wow[n] = w;
-        for (int k = 0; k < 6; ++k)
-        {
-            const double re = c[k] * wowStepCos[k] - s[k] * wowStepSin[k];
-            s[k] = s[k] * wowStepCos[k] + c[k] * wowStepSin[k];
-            c[k] = re;
-        }
+        // Each lane turned as rotate() turns a phasor.
+        const Lanes4 re4 = c4 * stepCos4 - s4 * stepSin4;
+        s4 = s4 * stepCos4 + c4 * stepSin4;
+        c4 = re4;
+        const Lanes2 re2 = c2 * stepCos2 - s2 * stepSin2;
+        s2 = s2 * stepCos2 + c2 * stepSin2;
+        c2 = re2;
     }
-    for (int k = 0; k < 6; ++k)
-    {
-        wowCos[k] = c[k];
-        wowSin[k] = s[k];
-    }
+    std::memcpy(wowCos, &c4, sizeof c4);
+    std::memcpy(wowSin, &s4, sizeof s4);
+    std::memcpy(wowCos + 4, &c2, sizeof c2);
+    std::memcpy(wowSin + 4, &s2, sizeof s2);
 }
 
 namespace
@@ -217,7 +233,21 @@ inline void capstanTurn(double step, double& c, double& s)
 }
 } // namespace
 
-template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const double* wow, int count)
+void TapeTransport::driveCapstan(const double* speed, CapstanDrive& drive, int count) const
+{
+    // No sample depends on another: the compiler takes several at a time.
+    for (int n = 0; n < count; ++n)
+    {
+        const double step = capstanStep * speed[n];
+        drive.step[n] = step;
+        capstanTurn(step, drive.turnCos[n], drive.turnSin[n]);
+        drive.scale[n] = std::max(1.0 - (speed[n] - speedLaw[0]) * capstanSlope, 0.3);
+    }
+}
+
+template <bool speedMoves>
+void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanDrive& drive,
+                                const double* wow, int count)
 {
     const int a = std::clamp(age, 0, 2);
     const double ageScale = wowAgeScale[a];
@@ -226,34 +256,20 @@ template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const do
     double phase = capstanPhase;
     double osc[2] = {capstanOsc[0], capstanOsc[1]};
     double pos = tapePosition;
-    double turnCos = 1.0;
-    double turnSin = 0.0;
-    double capstanScale = 1.0;
-    if (!speedMoves)
-    {
-        capstanTurn(capstanStep * speedNow, turnCos, turnSin);
-        capstanScale = std::max(1.0 - (speedNow - speedLaw[0]) * capstanSlope, 0.3);
-    }
     for (int n = 0; n < count; ++n)
     {
         depth.smoothAndSnap(wowDepthCoef, 1e-9);
-        const double speed = out[n].speed;
-        const double step = capstanStep * speed;
-        phase += step;
+        const int at = speedMoves ? n : 0;
+        phase += drive.step[at];
         if (phase > kTwoPi)
             phase -= kTwoPi;
-        if (speedMoves)
-        {
-            capstanTurn(step, turnCos, turnSin);
-            capstanScale = std::max(1.0 - (speed - speedLaw[0]) * capstanSlope, 0.3);
-        }
-        rotate(osc, turnCos, turnSin);
+        rotate(osc, drive.turnCos[at], drive.turnSin[at]);
         const double c = osc[0];
         const double sn = osc[1];
         // sin(2 phase + 0.9) from the phasor.
         const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
         const double flutter = capstanDepth * sn + flutter2 * second;
-        double modulation = ageScale * wow[n] + capstanScale * flutter;
+        double modulation = ageScale * wow[n] + drive.scale[at] * flutter;
         if (depth.current != 1.0)
         {
             modulation *= depth.current;
@@ -261,7 +277,7 @@ template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const do
             // rounding.
             asm("" : "+x"(modulation));
         }
-        pos += speed * (1.0 + modulation) * samplePeriod;
+        pos += speed[at] * (1.0 + modulation) * samplePeriod;
         out[n].position = pos;
     }
     wowDepthControl = depth;

@@ -90,12 +90,25 @@ private:
     // Up to this many samples at a time: the wow is worked out for them before the tape moves.
     static constexpr int span = 64;
 
+    // The capstan's step and turn (cos, sin) at each sample of a span, and its flutter's scale.
+    struct CapstanDrive
+    {
+        double step[span];
+        double turnCos[span];
+        double turnSin[span];
+        double scale[span];
+    };
+
     void runSpan(Motion* out, int count);
     // The heads gliding to their distances, and the clock.
     void moveHeads(Motion* out, int count);
-    void glideSpeed(Motion* out, int count);
+    void glideSpeed(Motion* out, double* speed, int count);
+    void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
     void turnWow(double* wow, int count);
-    template <bool speedMoves> void advanceTape(Motion* out, const double* wow, int count);
+    // With the speed held, speed and drive hold one sample's values.
+    template <bool speedMoves>
+    void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
+                     int count);
     double stepSpeed(SpeedGlide& g) const;
 
     static constexpr double headGlideTime = 0.05;

@@ -97,63 +97,65 @@ void TapeTransport::runSpan(Motion* out, int count)
 {
     double wow[span];
     turnWow(wow, count);
-    moveHeads(out, count);
-    double speed[span];
-    CapstanDrive drive;
     // A glide whose step changes none of its stages stays where it is until the target moves, which it
     // cannot do within a run: the speed then holds, and so does the capstan's drive. The speed is the one
     // the last step blended, not this check's own blend, whose rounding may differ.
     SpeedGlide next = speedGlide;
     stepSpeed(next);
-    if (speedStepped && next.stage1 == speedGlide.stage1 && next.stage2 == speedGlide.stage2 &&
-        next.blendA == speedGlide.blendA && next.blendB == speedGlide.blendB)
-    {
-        for (int n = 0; n < count; ++n)
-            out[n].speed = speedNow;
-        speed[0] = speedNow;
-        driveCapstan(speed, drive, 1);
-        advanceTape<false>(out, speed, drive, wow, count);
-    }
+    const bool speedMoves = !speedStepped || next.stage1 != speedGlide.stage1 ||
+                            next.stage2 != speedGlide.stage2 || next.blendA != speedGlide.blendA ||
+                            next.blendB != speedGlide.blendB;
+    // A head at its distance stays there.
+    bool headsMove = false;
+    for (int k = 0; k < 3; ++k)
+        headsMove = headsMove || headPosNow[k] != placement.headPos[static_cast<std::size_t>(k)];
+    double speed[span];
+    if (speedMoves)
+        headsMove ? moveTape<true, true>(out, speed, count) : moveTape<true, false>(out, speed, count);
     else
-    {
-        glideSpeed(out, speed, count);
-        driveCapstan(speed, drive, count);
-        advanceTape<true>(out, speed, drive, wow, count);
-    }
+        headsMove ? moveTape<false, true>(out, speed, count) : moveTape<false, false>(out, speed, count);
+    CapstanDrive drive;
+    driveCapstan(speed, drive, speedMoves ? count : 1);
+    const bool depthMoves = !wowDepthControl.settled();
+    if (speedMoves)
+        depthMoves ? advanceTape<true, true>(out, speed, drive, wow, count)
+                   : advanceTape<true, false>(out, speed, drive, wow, count);
+    else
+        depthMoves ? advanceTape<false, true>(out, speed, drive, wow, count)
+                   : advanceTape<false, false>(out, speed, drive, wow, count);
 }
 
-void TapeTransport::moveHeads(Motion* out, int count)
+template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* out, double* speed, int count)
 {
+    SpeedGlide g = speedGlide;
+    double v = speedNow;
     double t = clock;
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
     const double to[3] = {placement.headPos[0], placement.headPos[1], placement.headPos[2]};
-    // A head at its distance stays there.
-    if (h[0] == to[0] && h[1] == to[1] && h[2] == to[2])
+    for (int n = 0; n < count; ++n)
     {
-        for (int n = 0; n < count; ++n)
+        if (speedMoves)
+            v = stepSpeed(g);
+        speed[n] = v;
+        t += samplePeriod;
+        out[n].clock = t;
+        out[n].speed = v;
+        for (int k = 0; k < 3; ++k)
         {
-            t += samplePeriod;
-            out[n].clock = t;
-            for (int k = 0; k < 3; ++k)
-                out[n].headPos[k] = h[k];
+            if (headsMove)
+                h[k] += headGlideCoef * (to[k] - h[k]);
+            out[n].headPos[k] = h[k];
         }
     }
-    else
+    if (speedMoves)
     {
-        for (int n = 0; n < count; ++n)
-        {
-            t += samplePeriod;
-            out[n].clock = t;
-            for (int k = 0; k < 3; ++k)
-            {
-                h[k] += headGlideCoef * (to[k] - h[k]);
-                out[n].headPos[k] = h[k];
-            }
-        }
-        for (int k = 0; k < 3; ++k)
-            headPosNow[k] = h[k];
+        speedGlide = g;
+        speedNow = v;
+        speedStepped = true;
     }
     clock = t;
+    for (int k = 0; k < 3; ++k)
+        headPosNow[k] = h[k];
 }
 
 double TapeTransport::stepSpeed(SpeedGlide& g) const
@@ -170,21 +172,6 @@ double TapeTransport::stepSpeed(SpeedGlide& g) const
     return speedBlend * g.blendA + (1.0 - speedBlend) * g.blendB;
 }
 
-void TapeTransport::glideSpeed(Motion* out, double* speed, int count)
-{
-    SpeedGlide g = speedGlide;
-    double v = speedNow;
-    for (int n = 0; n < count; ++n)
-    {
-        v = stepSpeed(g);
-        out[n].speed = v;
-        speed[n] = v;
-    }
-    speedGlide = g;
-    speedNow = v;
-    speedStepped = true;
-}
-
 void TapeTransport::turnWow(double* wow, int count)
 {
     // The six partials as lanes, four and two.
@@ -198,15 +185,14 @@ void TapeTransport::turnWow(double* wow, int count)
     std::memcpy(&s2, wowSin + 4, sizeof s2);
     std::memcpy(&stepCos2, wowStepCos + 4, sizeof stepCos2);
     std::memcpy(&stepSin2, wowStepSin + 4, sizeof stepSin2);
+    // The partials' sines at each sample, partial by partial.
+    double sines[6][span];
     for (int n = 0; n < count; ++n)
     {
-        // The wow follows running time: its partials are read at the clock before the sample's advance.
-        double w = 0.0;
         for (int k = 0; k < 4; ++k)
-            w += wowDepth[k] * s4[k];
+            sines[k][n] = s4[k];
         for (int k = 0; k < 2; ++k)
-            w += wowDepth[4 + k] * s2[k];
-        wow[n] = w;
+            sines[4 + k][n] = s2[k];
         // Each lane turned as rotate() turns a phasor.
         const Lanes4 re4 = c4 * stepCos4 - s4 * stepSin4;
         s4 = s4 * stepCos4 + c4 * stepSin4;
@@ -214,6 +200,15 @@ void TapeTransport::turnWow(double* wow, int count)
         const Lanes2 re2 = c2 * stepCos2 - s2 * stepSin2;
         s2 = s2 * stepCos2 + c2 * stepSin2;
         c2 = re2;
+    }
+    // The wow follows running time: its partials are read at the clock before the sample's advance. No
+    // sample's sum waits on another's: the compiler takes several at a time.
+    for (int n = 0; n < count; ++n)
+    {
+        double w = 0.0;
+        for (int k = 0; k < 6; ++k)
+            w += wowDepth[k] * sines[k][n];
+        wow[n] = w;
     }
     std::memcpy(wowCos, &c4, sizeof c4);
     std::memcpy(wowSin, &s4, sizeof s4);
@@ -245,7 +240,7 @@ void TapeTransport::driveCapstan(const double* speed, CapstanDrive& drive, int c
     }
 }
 
-template <bool speedMoves>
+template <bool speedMoves, bool depthMoves>
 void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanDrive& drive,
                                 const double* wow, int count)
 {
@@ -253,12 +248,17 @@ void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanD
     const double ageScale = wowAgeScale[a];
     const double flutter2 = capstan2Depth[a];
     Smoothed depth = wowDepthControl;
+    double scale = depth.current;
     double phase = capstanPhase;
     double osc[2] = {capstanOsc[0], capstanOsc[1]};
     double pos = tapePosition;
     for (int n = 0; n < count; ++n)
     {
-        depth.smoothAndSnap(wowDepthCoef, 1e-9);
+        if (depthMoves)
+        {
+            depth.smoothAndSnap(wowDepthCoef, 1e-9);
+            scale = depth.current;
+        }
         const int at = speedMoves ? n : 0;
         phase += drive.step[at];
         if (phase > kTwoPi)
@@ -270,13 +270,10 @@ void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanD
         const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
         const double flutter = capstanDepth * sn + flutter2 * second;
         double modulation = ageScale * wow[n] + drive.scale[at] * flutter;
-        if (depth.current != 1.0)
-        {
-            modulation *= depth.current;
-            // Rounded before the 1 is added, in either build: fused, the tape would move by a unit of
-            // rounding.
-            asm("" : "+x"(modulation));
-        }
+        // A depth of 1 changes nothing. Rounded before the 1 is added, in either build: fused, the tape
+        // would move by a unit of rounding.
+        modulation *= scale;
+        asm("" : "+x"(modulation));
         pos += speed[at] * (1.0 + modulation) * samplePeriod;
         out[n].position = pos;
     }

@@ -100,13 +100,12 @@ private:
     };
 
     void runSpan(Motion* out, int count);
-    // The heads gliding to their distances, and the clock.
-    void moveHeads(Motion* out, int count);
-    void glideSpeed(Motion* out, double* speed, int count);
+    // The speed, the clock and the heads' distances at each sample, the speed also in speed.
+    template <bool speedMoves, bool headsMove> void moveTape(Motion* out, double* speed, int count);
     void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
     void turnWow(double* wow, int count);
     // With the speed held, speed and drive hold one sample's values.
-    template <bool speedMoves>
+    template <bool speedMoves, bool depthMoves>
     void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
                      int count);
     double stepSpeed(SpeedGlide& g) const;

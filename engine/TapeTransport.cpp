@@ -105,10 +105,10 @@ void TapeTransport::runSpan(Motion* out, int count)
     const bool speedMoves = !speedStepped || next.stage1 != speedGlide.stage1 ||
                             next.stage2 != speedGlide.stage2 || next.blendA != speedGlide.blendA ||
                             next.blendB != speedGlide.blendB;
-    // A head at its distance stays there.
+    // So does a head whose glide has stopped changing it (at its distance or a unit of rounding short).
     bool headsMove = false;
     for (int k = 0; k < 3; ++k)
-        headsMove = headsMove || headPosNow[k] != placement.headPos[static_cast<std::size_t>(k)];
+        headsMove = headsMove || glideHead(k, headPosNow[k]) != headPosNow[k];
     double speed[span];
     if (speedMoves)
         headsMove ? moveTape<true, true>(out, speed, count) : moveTape<true, false>(out, speed, count);
@@ -131,7 +131,6 @@ template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* 
     double v = speedNow;
     double t = clock;
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
-    const double to[3] = {placement.headPos[0], placement.headPos[1], placement.headPos[2]};
     for (int n = 0; n < count; ++n)
     {
         if (speedMoves)
@@ -143,7 +142,7 @@ template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* 
         for (int k = 0; k < 3; ++k)
         {
             if (headsMove)
-                h[k] += headGlideCoef * (to[k] - h[k]);
+                h[k] = glideHead(k, h[k]);
             out[n].headPos[k] = h[k];
         }
     }

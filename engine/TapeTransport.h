@@ -109,6 +109,11 @@ private:
     void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
                      int count);
     double stepSpeed(SpeedGlide& g) const;
+    // Head k's distance a sample after it was at h.
+    double glideHead(int k, double h) const
+    {
+        return h + headGlideCoef * (placement.headPos[static_cast<std::size_t>(k)] - h);
+    }
 
     static constexpr double headGlideTime = 0.05;
     static constexpr double wowDepthTime = 0.05;

@@ -12,4 +12,16 @@ inline void rotate(double (&phasor)[2], double c, double s)
     phasor[1] = phasor[1] * c + phasor[0] * s;
     phasor[0] = re;
 }
+
+// v as the rounded double it is: the compiler cannot fuse the multiplication that gave it into the next
+// addition (as the build with fused multiply-adds otherwise would), so both builds round alike.
+inline double rounded(double v)
+{
+#if defined(__x86_64__)
+    asm("" : "+x"(v));
+#else
+    asm("" : "+m"(v));
+#endif
+    return v;
+}
 } // namespace te1

@@ -269,10 +269,8 @@ void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanD
         const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
         const double flutter = capstanDepth * sn + flutter2 * second;
         double modulation = ageScale * wow[n] + drive.scale[at] * flutter;
-        // A depth of 1 changes nothing. Rounded before the 1 is added, in either build: fused, the tape
-        // would move by a unit of rounding.
-        modulation *= scale;
-        asm("" : "+x"(modulation));
+        // A depth of 1 changes nothing; the product is rounded before the 1 is added, in either build.
+        modulation = rounded(modulation * scale);
         pos += speed[at] * (1.0 + modulation) * samplePeriod;
         out[n].position = pos;
     }

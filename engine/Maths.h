@@ -13,9 +13,10 @@ inline void rotate(double (&phasor)[2], double c, double s)
     phasor[0] = re;
 }
 
-// v as the rounded double it is: the compiler cannot fuse the multiplication that gave it into the next
-// addition (as the build with fused multiply-adds otherwise would), so both builds round alike.
-inline double rounded(double v)
+// v, which the compiler must take as unknown: it can neither fuse the multiplication that gave it into the
+// next addition (as the build with fused multiply-adds otherwise would) nor take work on it out of a loop,
+// so both builds, and both forms of a loop, round alike.
+inline double opaque(double v)
 {
 #if defined(__x86_64__)
     asm("" : "+x"(v));

@@ -97,23 +97,41 @@ void TapeTransport::runSpan(Motion* out, int count)
 {
     double wow[span];
     turnWow(wow, count);
-    // A glide whose step changes none of its stages stays where it is until the target moves, which it
-    // cannot do within a run: the speed then holds, and so does the capstan's drive. The speed is the one
-    // the last step blended, not this check's own blend, whose rounding may differ.
+    // A part of the speed's glide that a step leaves unchanged stays where it is until the target moves,
+    // which it cannot do within a run, as long as what it follows stays too: the stages follow the
+    // target, the followers the second stage. With none moving the speed holds, and so does the capstan's
+    // drive; the speed is then the one the last step blended, not this check's own blend, whose rounding
+    // may differ.
     SpeedGlide next = speedGlide;
-    stepSpeed(next);
-    const bool speedMoves = !speedStepped || next.stage1 != speedGlide.stage1 ||
-                            next.stage2 != speedGlide.stage2 || next.blendA != speedGlide.blendA ||
-                            next.blendB != speedGlide.blendB;
+    stepSpeed<Glide::stages>(next);
+    const bool stagesMove = next.stage1 != speedGlide.stage1 || next.stage2 != speedGlide.stage2;
+    const bool aMoves = stagesMove || next.blendA != speedGlide.blendA;
+    const bool bMoves = stagesMove || next.blendB != speedGlide.blendB || !speedStepped;
+    const Glide glide = stagesMove ? Glide::stages
+                        : aMoves   ? Glide::followers
+                        : bMoves   ? Glide::followerB
+                                   : Glide::none;
+    const bool speedMoves = glide != Glide::none;
     // So does a head whose glide has stopped changing it (at its distance or a unit of rounding short).
     bool headsMove = false;
     for (int k = 0; k < 3; ++k)
         headsMove = headsMove || glideHead(k, headPosNow[k]) != headPosNow[k];
     double speed[span];
-    if (speedMoves)
-        headsMove ? moveTape<true, true>(out, speed, count) : moveTape<true, false>(out, speed, count);
-    else
-        headsMove ? moveTape<false, true>(out, speed, count) : moveTape<false, false>(out, speed, count);
+    switch (glide)
+    {
+    case Glide::stages:
+        moveTape<Glide::stages>(headsMove, out, speed, count);
+        break;
+    case Glide::followers:
+        moveTape<Glide::followers>(headsMove, out, speed, count);
+        break;
+    case Glide::followerB:
+        moveTape<Glide::followerB>(headsMove, out, speed, count);
+        break;
+    case Glide::none:
+        moveTape<Glide::none>(headsMove, out, speed, count);
+        break;
+    }
     CapstanDrive drive;
     driveCapstan(speed, drive, speedMoves ? count : 1);
     const bool depthMoves = !wowDepthControl.settled();
@@ -125,7 +143,17 @@ void TapeTransport::runSpan(Motion* out, int count)
                    : advanceTape<false, false>(out, speed, drive, wow, count);
 }
 
-template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* out, double* speed, int count)
+template <TapeTransport::Glide glide>
+void TapeTransport::moveTape(bool headsMove, Motion* out, double* speed, int count)
+{
+    if (headsMove)
+        moveTape<glide, true>(out, speed, count);
+    else
+        moveTape<glide, false>(out, speed, count);
+}
+
+template <TapeTransport::Glide glide, bool headsMove>
+void TapeTransport::moveTape(Motion* out, double* speed, int count)
 {
     SpeedGlide g = speedGlide;
     double v = speedNow;
@@ -133,8 +161,8 @@ template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* 
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
     for (int n = 0; n < count; ++n)
     {
-        if (speedMoves)
-            v = stepSpeed(g);
+        if (glide != Glide::none)
+            v = stepSpeed<glide>(g);
         speed[n] = v;
         t += samplePeriod;
         out[n].clock = t;
@@ -146,7 +174,7 @@ template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* 
             out[n].headPos[k] = h[k];
         }
     }
-    if (speedMoves)
+    if (glide != Glide::none)
     {
         speedGlide = g;
         speedNow = v;
@@ -157,18 +185,24 @@ template <bool speedMoves, bool headsMove> void TapeTransport::moveTape(Motion* 
         headPosNow[k] = h[k];
 }
 
-double TapeTransport::stepSpeed(SpeedGlide& g) const
+template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide& g) const
 {
     // Two stages, each rising and falling at its own rate, then two followers blended.
-    const double rise = slewCoef[2];
-    const double fall = slewCoef[3];
-    double d = placement.speedFactor - g.stage1;
-    g.stage1 += (d > 0.0 ? rise : fall) * d;
-    d = g.stage1 - g.stage2;
-    g.stage2 += (d > 0.0 ? rise : fall) * d;
-    g.blendA += slewCoef[0] * (g.stage2 - g.blendA);
+    if (glide == Glide::stages)
+    {
+        const double rise = slewCoef[2];
+        const double fall = slewCoef[3];
+        double d = placement.speedFactor - g.stage1;
+        g.stage1 += (d > 0.0 ? rise : fall) * d;
+        d = g.stage1 - g.stage2;
+        g.stage2 += (d > 0.0 ? rise : fall) * d;
+    }
+    if (glide != Glide::followerB)
+        g.blendA += slewCoef[0] * (g.stage2 - g.blendA);
     g.blendB += slewCoef[1] * (g.stage2 - g.blendB);
-    return speedBlend * g.blendA + (1.0 - speedBlend) * g.blendB;
+    // Blended every sample as when both move: the held follower's share is not taken out of the loop.
+    const double a = glide == Glide::followerB ? opaque(g.blendA) : g.blendA;
+    return speedBlend * a + (1.0 - speedBlend) * g.blendB;
 }
 
 void TapeTransport::turnWow(double* wow, int count)
@@ -270,7 +304,7 @@ void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanD
         const double flutter = capstanDepth * sn + flutter2 * second;
         double modulation = ageScale * wow[n] + drive.scale[at] * flutter;
         // A depth of 1 changes nothing; the product is rounded before the 1 is added, in either build.
-        modulation = rounded(modulation * scale);
+        modulation = opaque(modulation * scale);
         pos += speed[at] * (1.0 + modulation) * samplePeriod;
         out[n].position = pos;
     }

@@ -87,6 +87,16 @@ private:
         double blendB;
     };
 
+    // What of the speed's glide still moves: everything from the stages on, the followers, follower B
+    // alone, nothing.
+    enum class Glide
+    {
+        stages,
+        followers,
+        followerB,
+        none
+    };
+
     // Up to this many samples at a time: the wow is worked out for them before the tape moves.
     static constexpr int span = 64;
 
@@ -101,14 +111,15 @@ private:
 
     void runSpan(Motion* out, int count);
     // The speed, the clock and the heads' distances at each sample, the speed also in speed.
-    template <bool speedMoves, bool headsMove> void moveTape(Motion* out, double* speed, int count);
+    template <Glide glide> void moveTape(bool headsMove, Motion* out, double* speed, int count);
+    template <Glide glide, bool headsMove> void moveTape(Motion* out, double* speed, int count);
     void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
     void turnWow(double* wow, int count);
     // With the speed held, speed and drive hold one sample's values.
     template <bool speedMoves, bool depthMoves>
     void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
                      int count);
-    double stepSpeed(SpeedGlide& g) const;
+    template <Glide glide> double stepSpeed(SpeedGlide& g) const;
     // Head k's distance a sample after it was at h.
     double glideHead(int k, double h) const
     {

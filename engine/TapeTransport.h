@@ -39,10 +39,11 @@ public:
     // The tape at its target speed at once (a start-up without the glide).
     void settle();
 
-    // Once a block, before its first step: pending snaps, and with resync the oscillators at their exact
+    // Once a block, before its first run: pending snaps, and with resync the oscillators at their exact
     // phases (so that the rotation from sample to sample cannot drift).
     void beginBlock(bool resync);
-    // The next count samples' motions: smoothers and glides, then the tape's advance, in out.
+    // The next count samples' motions: smoothers and glides, then the tape's advance, in out. What holds
+    // still is judged once for every span of samples; the tape moves the same however a block is cut.
     void run(Motion* out, int count);
 
     // Head k's read position on the tape at m (the samples' motions in turn), through the splice; gain
@@ -114,6 +115,7 @@ private:
     template <Glide glide> void moveTape(bool headsMove, Motion* out, double* speed, int count);
     template <Glide glide, bool headsMove> void moveTape(Motion* out, double* speed, int count);
     void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
+    // The wow's partials summed at each sample (before age and depth), and turned on.
     void turnWow(double* wow, int count);
     // With the speed held, speed and drive hold one sample's values.
     template <bool speedMoves, bool depthMoves>

@@ -18,13 +18,18 @@ const double kSin09 = std::sin(0.9);
 
 void TapeTransport::prepare(double fs)
 {
-    sampleRate = fs;
     samplePeriod = 1.0 / fs;
     capstanStep = kTwoPi * capstanHz / fs;
     wowDepthCoef = smoothingCoef(wowDepthTime, fs);
     for (int k = 0; k < 4; ++k)
         slewCoef[k] = smoothingCoef(slewTimes[k], fs);
     headGlideCoef = smoothingCoef(headGlideTime, fs);
+    for (int k = 0; k < 6; ++k)
+    {
+        const double stepAngle = kTwoPi * wowHz[k] / fs;
+        wowStepCos[k] = std::cos(stepAngle);
+        wowStepSin[k] = std::sin(stepAngle);
+    }
 
     speedNow = speedLaw[0];
     speedStepped = false;
@@ -79,9 +84,6 @@ void TapeTransport::beginBlock(bool resync)
         const double phase = wowAngle(k);
         wowCos[k] = std::cos(phase);
         wowSin[k] = std::sin(phase);
-        const double stepAngle = kTwoPi * wowHz[k] / sampleRate;
-        wowStepCos[k] = std::cos(stepAngle);
-        wowStepSin[k] = std::sin(stepAngle);
     }
     capstanOsc[0] = std::cos(capstanPhase);
     capstanOsc[1] = std::sin(capstanPhase);

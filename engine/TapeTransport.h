@@ -143,7 +143,6 @@ private:
     static constexpr double wowDepth[6] = {0.0002, 0.00051, 0.0003, 0.00024, 0.0001, 0.0002};
     static constexpr double wowAgeScale[3] = {0.5, 1.0, 2.0};
 
-    double sampleRate = 48000.0;
     // Multiplications by these stand for divisions by the rate on every sample.
     double samplePeriod = 1.0 / 48000.0;
     double capstanStep = 0.0;

@@ -228,13 +228,8 @@ void TapeTransport::turnWow(double* wow, int count)
             sines[k][n] = s4[k];
         for (int k = 0; k < 2; ++k)
             sines[4 + k][n] = s2[k];
-        // Each lane turned as rotate() turns a phasor.
-        const Lanes4 re4 = c4 * stepCos4 - s4 * stepSin4;
-        s4 = s4 * stepCos4 + c4 * stepSin4;
-        c4 = re4;
-        const Lanes2 re2 = c2 * stepCos2 - s2 * stepSin2;
-        s2 = s2 * stepCos2 + c2 * stepSin2;
-        c2 = re2;
+        rotate(c4, s4, stepCos4, stepSin4);
+        rotate(c2, s2, stepCos2, stepSin2);
     }
     // The wow follows running time: its partials are read at the clock before the sample's advance. No
     // sample's sum waits on another's: the compiler takes several at a time.

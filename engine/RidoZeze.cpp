@@ -190,8 +190,7 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         for (int n = 0; n < count; ++n)
             c.inMono[n] = (0.0 + c.x[n][0]) * c.inputGain[n];
     }
-    for (int n = 0; n < count; ++n)
-        c.motion[n] = tape.step();
+    tape.run(c.motion, count);
     tapeLoop.play(tape, c.motion, c.headSum, count);
 
     playback.process(c.headSum, c.motion, c.playback, count);

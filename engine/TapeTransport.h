@@ -39,11 +39,12 @@ public:
     // The tape at its target speed at once (a start-up without the glide).
     void settle();
 
-    // Once a block, before its first step: pending snaps, and with resync the oscillators at their exact
+    // Once a block, before its first run: pending snaps, and with resync the oscillators at their exact
     // phases (so that the rotation from sample to sample cannot drift).
     void beginBlock(bool resync);
-    // One sample: smoothers and glides, then the tape's advance.
-    Motion step();
+    // The next count samples' motions: smoothers and glides, then the tape's advance, in out. What holds
+    // still is judged once for every span of samples; the tape moves the same however a block is cut.
+    void run(Motion* out, int count);
 
     // Head k's read position on the tape at m (the samples' motions in turn), through the splice; gain
     // gets the splice's dip.
@@ -78,8 +79,54 @@ public:
     }
 
 private:
-    void moveSpeed();
-    void advanceTape();
+    // The speed stages and followers, stepped together.
+    struct SpeedGlide
+    {
+        double stage1;
+        double stage2;
+        double blendA;
+        double blendB;
+    };
+
+    // What of the speed's glide still moves: everything from the stages on, the followers, follower B
+    // alone, nothing.
+    enum class Glide
+    {
+        stages,
+        followers,
+        followerB,
+        none
+    };
+
+    // Up to this many samples at a time: the wow is worked out for them before the tape moves.
+    static constexpr int span = 64;
+
+    // The capstan's step and turn (cos, sin) at each sample of a span, and its flutter's scale.
+    struct CapstanDrive
+    {
+        double step[span];
+        double turnCos[span];
+        double turnSin[span];
+        double scale[span];
+    };
+
+    void runSpan(Motion* out, int count);
+    // The speed, the clock and the heads' distances at each sample, the speed also in speed.
+    template <Glide glide> void moveTape(bool headsMove, Motion* out, double* speed, int count);
+    template <Glide glide, bool headsMove> void moveTape(Motion* out, double* speed, int count);
+    void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
+    // The wow's partials summed at each sample (before age and depth), and turned on.
+    void turnWow(double* wow, int count);
+    // With the speed held, speed and drive hold one sample's values.
+    template <bool speedMoves, bool depthMoves>
+    void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
+                     int count);
+    template <Glide glide> double stepSpeed(SpeedGlide& g) const;
+    // Head k's distance a sample after it was at h.
+    double glideHead(int k, double h) const
+    {
+        return h + headGlideCoef * (placement.headPos[static_cast<std::size_t>(k)] - h);
+    }
 
     static constexpr double headGlideTime = 0.05;
     static constexpr double wowDepthTime = 0.05;
@@ -96,7 +143,6 @@ private:
     static constexpr double wowDepth[6] = {0.0002, 0.00051, 0.0003, 0.00024, 0.0001, 0.0002};
     static constexpr double wowAgeScale[3] = {0.5, 1.0, 2.0};
 
-    double sampleRate = 48000.0;
     // Multiplications by these stand for divisions by the rate on every sample.
     double samplePeriod = 1.0 / 48000.0;
     double capstanStep = 0.0;
@@ -108,10 +154,9 @@ private:
     double headGlideCoef = 0.0;
 
     double speedNow = 1.0;
-    double speedStage1 = 1.0;
-    double speedStage2 = 1.0;
-    double speedBlendA = 1.0;
-    double speedBlendB = 1.0;
+    SpeedGlide speedGlide{1.0, 1.0, 1.0, 1.0};
+    // Whether speedNow is the blend a step of speedGlide gave (not set by prepare or settle).
+    bool speedStepped = false;
     double headPosNow[3] = {};
     double tapePosition = 0.0;
     double clock = 0.0;
@@ -126,9 +171,6 @@ private:
     double wowStepCos[6] = {};
     double wowStepSin[6] = {};
     double capstanOsc[2] = {1.0, 0.0};
-    // The capstan phasor's turn per sample (cos, sin) for the step it was last computed for.
-    double capstanTurnStep = -1.0;
-    double capstanTurn[2] = {1.0, 0.0};
 
     Splice splice;
 };

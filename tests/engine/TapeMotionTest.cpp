@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 using te1::PlaybackColour;
 
@@ -89,6 +92,110 @@ TEST(TapeMotion, OscillatorsStayOnTheirPhasesWhileTheSpeedGlides)
         ASSERT_NEAR(input.humSine(), std::sin(input.humAngle()), 1e-12) << block;
     }
     EXPECT_GT(tape.speed(), 2.0) << "the glide was under way";
+}
+
+TEST(TapeMotion, AnyCutOfABlockMovesTheTapeToTheSameBits)
+{
+    // The transport decides once per run what holds still (the speed once its glide stops changing, the
+    // heads at their distances, the wow depth at its target) and skips that work. One transport runs each
+    // block whole, the other in pieces down to single samples, so their decisions fall on different
+    // samples: each motion must agree to the last bit, through glides that start, settle and start again.
+    struct Case
+    {
+        const char* what;
+        double fs;
+        int age;
+        bool sync;
+        double rate[2];
+        double note[2];
+        double wowDepth[2];
+        bool settled;
+    };
+    const Case cases[] = {
+        {"speed glides up, settles", 8000.0, 1, false, {0.0, 10.0}, {4.0, 4.0}, {1.0, 1.0}, false},
+        {"speed glides down from a settled start",
+         8000.0,
+         2,
+         false,
+         {7.0, 2.0},
+         {4.0, 4.0},
+         {1.0, 1.0},
+         true},
+        {"heads glide in sync", 11025.0, 0, true, {5.0, 5.0}, {2.0, 9.0}, {1.0, 1.0}, false},
+        {"wow depth glides", 8000.0, 1, false, {5.0, 5.0}, {4.0, 4.0}, {1.0, 0.35}, true},
+        {"everything at once", 8000.0, 2, true, {5.0, 5.0}, {9.0, 1.0}, {1.8, 0.0}, false},
+    };
+    constexpr int block = 512;
+    // Seconds under the first settings, then under the second: long enough for the speed to stop.
+    constexpr double phase = 30.0;
+    const int pieces[] = {1, 2, 5, 64, 13, 1, 100, 70, 3, 253};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        te1::TapeTransport whole;
+        te1::TapeTransport cut;
+        for (te1::TapeTransport* t : {&whole, &cut})
+        {
+            t->place(te1::placeHeads(c.rate[0], c.note[0], c.sync, 120.0));
+            t->setWowDepth(c.wowDepth[0]);
+            t->setAge(c.age);
+            t->prepare(c.fs);
+            t->reset();
+            if (c.settled)
+                t->settle();
+        }
+        const int blocksPerPhase = static_cast<int>(phase * c.fs / block);
+        std::vector<te1::TapeTransport::Motion> a(block);
+        std::vector<te1::TapeTransport::Motion> b(block);
+        double speedBefore = 0.0;
+        double headsBefore[3] = {};
+        for (int i = 0; i < 2 * blocksPerPhase; ++i)
+        {
+            if (i == blocksPerPhase)
+                for (te1::TapeTransport* t : {&whole, &cut})
+                {
+                    t->place(te1::placeHeads(c.rate[1], c.note[1], c.sync, 120.0));
+                    t->setWowDepth(c.wowDepth[1]);
+                }
+            if (i == 2 * blocksPerPhase - static_cast<int>(c.fs / block))
+            {
+                speedBefore = whole.speed();
+                for (int k = 0; k < 3; ++k)
+                    headsBefore[k] = whole.headDistance(k);
+            }
+            whole.beginBlock(i % 3 == 0);
+            cut.beginBlock(i % 3 == 0);
+            whole.run(a.data(), block);
+            for (int at = 0, p = i; at < block; ++p)
+            {
+                const int n = std::min(pieces[p % std::size(pieces)], block - at);
+                cut.run(b.data() + at, n);
+                at += n;
+            }
+            for (int n = 0; n < block; ++n)
+            {
+                ASSERT_EQ(a[n].position, b[n].position) << "block " << i << " sample " << n;
+                ASSERT_EQ(a[n].clock, b[n].clock) << "block " << i << " sample " << n;
+                ASSERT_EQ(a[n].speed, b[n].speed) << "block " << i << " sample " << n;
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(a[n].headPos[k], b[n].headPos[k]) << "head " << k << " block " << i;
+            }
+        }
+        // Both ran into what holds still: neither the speed nor the heads moved in the last second. A head
+        // stops where its glide's step rounds to nothing: half a unit of rounding over the glide's
+        // coefficient, 1.5e-14 s of tape here, from its distance.
+        EXPECT_EQ(whole.speed(), speedBefore);
+        // With the wow and flutter glided to nothing, the tape runs at its speed. 1e-9 of a step covers
+        // the rounding of positions a minute of tape along; the wow alone moves it by 1e-4.
+        for (int n = 1; n < block && c.wowDepth[1] == 0.0; ++n)
+            ASSERT_NEAR((a[n].position - a[n - 1].position) * c.fs / a[n].speed, 1.0, 1e-9) << n;
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(whole.headDistance(k), headsBefore[k]);
+            EXPECT_NEAR(whole.headDistance(k),
+                        te1::placeHeads(c.rate[1], c.note[1], c.sync, 120.0).headPos[k], 1e-13);
+        }
+    }
 }
 
 TEST(TapeMotion, TheSpliceDipsEachHeadOnceItPassesAndThenLetsGo)

@@ -35,25 +35,20 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
 
     // The bump is the difference of two decays, the head's one delayed by its distance in time. The
     // decay since the hit follows the clock one sample's factor at a time (exp(-dt / bumpTau) to a few
-    // units of rounding); the delayed one is it times exp(d / bumpTau), computed again when d moves.
+    // units of rounding); the delayed one is it times exp(d / bumpTau), once the delay has passed.
     double offset = 0.0;
     const double dt = clock - hitTime[k];
-    if (dt >= 0.0 && dt < 8.0 * bumpTau)
+    if (dt >= 0.0 && dt < bumpLength)
     {
         const double d = headPos / speed;
-        if (d != lagFor[k])
-        {
-            lagFor[k] = d;
-            lagGain[k] = std::exp(d / bumpTau);
-        }
         bumpDecay[k] = hit ? 1.0 : bumpDecay[k] * bumpStep;
         const double e2 = bumpDecay[k];
-        const double e1 = dt > d ? e2 * lagGain[k] : 1.0;
+        const double e1 = dt > d ? e2 * lag(k, d) : 1.0;
         offset = bumpMs / 1000.0 * (e1 - e2);
     }
 
     gain = 1.0;
-    if (playing && u <= 1.4)
+    if (playing && u <= dipEnd)
     {
         double db = 0.0;
         const double z = (u - dipCentre) / dipWidth;
@@ -74,17 +69,80 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
     return q - speed * offset;
 }
 
+double Splice::lag(int k, double d)
+{
+    if (d != lagFor[k])
+    {
+        lagFor[k] = d;
+        lagGain[k] = std::exp(d / bumpTau);
+    }
+    return lagGain[k];
+}
+
+double Splice::climbPhase(int k, double qFirst, double qLast)
+{
+    if (!(qLast >= qFirst))
+        return -1.0;
+    // The first read steps on from the last one as read() takes a step; from there the reads climb to u,
+    // through the loop's end at most once.
+    const double from = phasePrev[k];
+    const double u0 = wrap[k](qFirst - position);
+    const double u = wrap[k](qLast - position);
+    const bool hitFirst = from < bumpAt && u0 >= bumpAt && u0 - from < 0.01;
+    const bool noHit = u0 >= bumpAt ? u >= u0 || u < bumpAt : u >= u0 && u < bumpAt;
+    return noHit && !hitFirst ? u : -1.0;
+}
+
 bool Splice::passQuietly(int k, double qFirst, double qLast, double clockFirst)
 {
-    if (!(clockFirst - hitTime[k] >= 8.0 * bumpTau) || !(qLast >= qFirst))
+    if (!(clockFirst - hitTime[k] >= bumpLength))
         return false;
-    // The reads climb from the last one to u, through the loop's end at most once.
-    const double u = wrap[k](qLast - position);
-    const double from = phasePrev[k];
-    const bool noHit = from >= bumpAt ? u >= from || u < bumpAt : u >= from && u < bumpAt;
-    if (!noHit)
+    const double u = climbPhase(k, qFirst, qLast);
+    if (u < 0.0)
         return false;
     phasePrev[k] = u;
+    return true;
+}
+
+bool Splice::passClear(int k, double qFirst, double qLast, double clockFirst)
+{
+    // Climbing from past the dip and not through the loop's end, the reads cannot reach the dip, nor
+    // start a bump (a step from before the bump point to past the dip is no forward step).
+    if (!(clockFirst - hitTime[k] >= bumpLength) || !(qLast >= qFirst))
+        return false;
+    const double u0 = wrap[k](qFirst - position);
+    const double u = wrap[k](qLast - position);
+    if (!(u0 > dipEnd && u >= u0))
+        return false;
+    phasePrev[k] = u;
+    return true;
+}
+
+bool Splice::passSilently(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,
+                          double headPos, double speed, double& lastRead)
+{
+    const double dtFirst = clockFirst - hitTime[k];
+    const double dtLast = clockLast - hitTime[k];
+    const bool quiet = dtFirst >= bumpLength;
+    if (!quiet && !(dtFirst >= 0.0 && dtLast < bumpLength))
+        return false;
+    const double u = climbPhase(k, qFirst, qLast);
+    if (u < 0.0)
+        return false;
+    phasePrev[k] = u;
+    if (quiet)
+    {
+        lastRead = qLast;
+        return true;
+    }
+    // Every read runs the bump: its decay takes each one's step, and only the last read's place counts.
+    double e2 = bumpDecay[k];
+    for (int n = 0; n < count; ++n)
+        e2 *= bumpStep;
+    bumpDecay[k] = e2;
+    const double d = headPos / speed;
+    const double e1 = dtLast > d ? e2 * lag(k, d) : 1.0;
+    lastRead = qLast - speed * (bumpMs / 1000.0 * (e1 - e2));
     return true;
 }
 

@@ -28,6 +28,14 @@ public:
     // runs and none can start, takes the last read as read() would and returns true (the reads are then
     // the q themselves); otherwise changes nothing and returns false.
     bool passQuietly(int k, double qFirst, double qLast, double clockFirst);
+    // The same for a head that plays: also every read stays clear of the dip, so each has gain 1.
+    bool passClear(int k, double qFirst, double qLast, double clockFirst);
+    // Head k silent from qFirst (at clockFirst) to qLast (at clockLast), count reads forward, its head
+    // distance headPos and the speed at the last: when no bump starts, and one that runs goes on past the
+    // last read, takes the reads as read() would, sets where the last one falls and returns true;
+    // otherwise changes nothing and returns false.
+    bool passSilently(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,
+                      double headPos, double speed, double& lastRead);
     // When head k's last timing bump started.
     double bumpStart(int k) const { return hitTime[k]; }
     // Where past the splice head k last read.
@@ -45,6 +53,15 @@ public:
     static constexpr double bumpTau = 0.45;
 
 private:
+    // Reads up to this far past the splice have the dip.
+    static constexpr double dipEnd = 1.4;
+    static constexpr double bumpLength = 8.0 * bumpTau;
+
+    // Head k's phase at qLast when its reads from qFirst, after the last one, start no bump; else -1.
+    double climbPhase(int k, double qFirst, double qLast);
+    // exp(d / bumpTau) for head k.
+    double lag(int k, double d);
+
     double position = startPosition;
     double phasePrev[3] = {1e9, 1e9, 1e9};
     double hitTime[3] = {-1e9, -1e9, -1e9};

@@ -53,61 +53,79 @@ void TapeLoop::setMode(int mode)
             gain[k].start(targets[k], rampLength);
 }
 
-void TapeLoop::stepGains()
-{
-    for (Ramp& g : gain)
-        g.step();
-}
-
 void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
 {
     if (count <= 0)
         return;
-    // A head whose gain is 0 and stays 0 over the chunk adds nothing: its search and its splice record
-    // move on once, where they can.
-    bool skip[3];
+    const TapeTransport::Motion& first = motion[0];
+    const TapeTransport::Motion& last = motion[count - 1];
+    Splice& splice = transport.spliceOf();
+    std::fill(headSum, headSum + count, 0.0);
+    // The heads are independent of one another: each takes the chunk in turn, and the sums add their
+    // parts in the order of the heads.
     for (int k = 0; k < 3; ++k)
-        skip[k] = gain[k].current == 0.0 && gain[k].target == 0.0 &&
-                  skipSilent(k, transport, motion[0], motion[count - 1], writeCount + count - 1);
+    {
+        // A head whose gain is 0 and stays 0 over the chunk adds nothing: its search and its splice record
+        // move on once, where they can.
+        const bool settled = gain[k].count <= 0;
+        if (gain[k].current == 0.0 && gain[k].target == 0.0 &&
+            skipSilent(k, transport, first, last, count, writeCount + count - 1))
+        {
+            if (!settled)
+                for (int n = 0; n < count; ++n)
+                    gain[k].step();
+            continue;
+        }
+        // With the head standing still the reads only climb, so the splice can judge the chunk by its ends.
+        if (last.headPos[k] == first.headPos[k] &&
+            splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
+                             first.clock))
+            playHead<true>(k, transport, motion, headSum, count);
+        else
+            playHead<false>(k, transport, motion, headSum, count);
+    }
+}
+
+template <bool quiet>
+void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                        int count)
+{
+    const bool settled = gain[k].count <= 0;
     for (int n = 0; n < count; ++n)
     {
-        stepGains();
-        const std::int64_t w = writeCount + n;
-        double sum = 0.0;
-        for (int k = 0; k < 3; ++k)
-        {
-            if (skip[k])
-                continue;
-            const bool playing = gain[k].current != 0.0;
-            double spliceGain = 1.0;
-            const double readPos = transport.headRead(k, motion[n], playing, spliceGain);
-            sum += gain[k].current * spliceGain * readHead(k, readPos, w);
-        }
-        headSum[n] = sum;
+        if (!settled)
+            gain[k].step();
+        const double g = gain[k].current;
+        double spliceGain = 1.0;
+        const double readPos = quiet ? motion[n].position - motion[n].headPos[k]
+                                     : transport.headRead(k, motion[n], g != 0.0, spliceGain);
+        const std::int64_t i = seek(k, readPos, writeCount + n);
+        headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
     }
 }
 
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
-                          const TapeTransport::Motion& last, std::int64_t w)
+                          const TapeTransport::Motion& last, int count, std::int64_t w)
 {
-    // With the head standing still the reads only climb, and the stamps climb, so the search over the
-    // samples ends where one search for the last read ends, as long as it neither reaches the samples
-    // still to be recorded nor falls behind the ring's history.
-    if (last.headPos[k] != first.headPos[k])
+    // With the head standing still the reads only climb (a timing bump slows them by a small part of the
+    // tape's speed at most), and the stamps climb, so the search over the samples ends where one search
+    // for the last read ends, as long as it neither reaches the samples still to be recorded nor falls
+    // behind the ring's history. No read passes the last one, and the last sample written has a stamp
+    // past it.
+    const std::int64_t i = readIndex[k];
+    const double qLast = last.position - last.headPos[k];
+    if (last.headPos[k] != first.headPos[k] || w - i > ringSize - 8 || i > writeCount - 2 ||
+        !(tapeStamp[static_cast<std::size_t>((writeCount - 1) & ringMask)] > qLast))
         return false;
-    std::int64_t i = readIndex[k];
-    if (w - i > ringSize - 8)
+    double readPos = qLast;
+    if (!transport.spliceOf().passSilently(k, first.position - first.headPos[k], qLast, first.clock,
+                                           last.clock, count, last.headPos[k], last.speed, readPos))
         return false;
-    const double readPos = last.position - last.headPos[k];
-    while (i < w && tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)] <= readPos)
-        ++i;
-    if (i >= writeCount || !transport.passQuietly(k, first, last))
-        return false;
-    readIndex[k] = i;
+    seek(k, readPos, w);
     return true;
 }
 
-double TapeLoop::readHead(int k, double readPos, std::int64_t w)
+std::int64_t TapeLoop::seek(int k, double readPos, std::int64_t w)
 {
     std::int64_t i = readIndex[k];
     while (i < w && tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)] <= readPos)
@@ -116,9 +134,11 @@ double TapeLoop::readHead(int k, double readPos, std::int64_t w)
     if (w - i > ringSize - 8)
         i = w - (ringSize - 8);
     readIndex[k] = i;
-    if (gain[k].current == 0.0)
-        return 0.0;
+    return i;
+}
 
+double TapeLoop::interpolate(std::int64_t i, double readPos) const
+{
     const double p0 = tapeStamp[static_cast<std::size_t>(i & ringMask)];
     const double p1 = tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)];
     const double f = p1 > p0 ? std::clamp((readPos - p0) / (p1 - p0), 0.0, 1.0) : 0.0;

@@ -25,8 +25,6 @@ public:
     // The mode from now on: ramps the head gains when it changes them.
     void setMode(int mode);
 
-    // One sample: steps the gain ramps.
-    void stepGains();
     // The heads' sums at the count motions the transport made since the last record(), each sample after
     // its gain step (the heads play tape recorded at least their shortest delay before, never the samples
     // still to be recorded).
@@ -59,13 +57,19 @@ private:
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
     static double gainFor(int mode, int k);
-    // Head k's read at tape position readPos after its forward search among the w samples written;
-    // 0 while its gain is 0.
-    double readHead(int k, double readPos, std::int64_t w);
+    // Head k's part of the count sums, added to them. Quiet: its reads are the tape positions under it,
+    // at gain 1 through the splice.
+    template <bool quiet>
+    void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                  int count);
+    // Moves head k's search on to tape position readPos among the w samples written; its place now.
+    std::int64_t seek(int k, double readPos, std::int64_t w);
+    // The tape between sample i and the next at readPos.
+    double interpolate(std::int64_t i, double readPos) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
-                    const TapeTransport::Motion& last, std::int64_t w);
+                    const TapeTransport::Motion& last, int count, std::int64_t w);
 
     std::vector<float> tape;
     std::vector<double> tapeStamp;

@@ -77,30 +77,33 @@ void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motio
             continue;
         }
         // With the head standing still the reads only climb, so the splice can judge the chunk by its ends.
-        if (last.headPos[k] == first.headPos[k] &&
-            splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
-                             first.clock))
-            playHead<true>(k, transport, motion, headSum, count);
+        const bool quiet = last.headPos[k] == first.headPos[k] &&
+                           splice.passClear(k, first.position - first.headPos[k],
+                                            last.position - last.headPos[k], first.clock);
+        if (quiet && settled && gain[k].current != 0.0)
+            playHead<true, false>(k, transport, motion, headSum, count);
+        else if (quiet)
+            playHead<true, true>(k, transport, motion, headSum, count);
         else
-            playHead<false>(k, transport, motion, headSum, count);
+            playHead<false, true>(k, transport, motion, headSum, count);
     }
 }
 
-template <bool quiet>
+template <bool quiet, bool ramping>
 void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                         int count)
 {
-    const bool settled = gain[k].count <= 0;
     for (int n = 0; n < count; ++n)
     {
-        if (!settled)
+        if (ramping)
             gain[k].step();
         const double g = gain[k].current;
         double spliceGain = 1.0;
         const double readPos = quiet ? motion[n].position - motion[n].headPos[k]
                                      : transport.headRead(k, motion[n], g != 0.0, spliceGain);
         const std::int64_t i = seek(k, readPos, writeCount + n);
-        headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
+        // Settled and clear of the splice, the head plays (a silent one took the skip or the ramping form).
+        headSum[n] += g * spliceGain * (ramping && g == 0.0 ? 0.0 : interpolate(i, readPos));
     }
 }
 
@@ -121,14 +124,26 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     if (!transport.spliceOf().passSilently(k, first.position - first.headPos[k], qLast, first.clock,
                                            last.clock, count, last.headPos[k], last.speed, readPos))
         return false;
+    // Most of a chunk's stamps lie before the last read: four at a time while they do.
+    const double* stamp = tapeStamp.data();
+    std::int64_t j = i;
+    while (w - j > 4 && ((j + 1) & ringMask) <= ringSize - 4)
+    {
+        const double* s = stamp + ((j + 1) & ringMask);
+        if (!((s[0] <= readPos) & (s[1] <= readPos) & (s[2] <= readPos) & (s[3] <= readPos)))
+            break;
+        j += 4;
+    }
+    readIndex[k] = j;
     seek(k, readPos, w);
     return true;
 }
 
 std::int64_t TapeLoop::seek(int k, double readPos, std::int64_t w)
 {
+    const double* stamp = tapeStamp.data();
     std::int64_t i = readIndex[k];
-    while (i < w && tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)] <= readPos)
+    while (i < w && stamp[(i + 1) & ringMask] <= readPos)
         ++i;
     // Beyond the ring's history the oldest sample that still has three neighbours plays.
     if (w - i > ringSize - 8)

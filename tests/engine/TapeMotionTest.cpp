@@ -1,11 +1,14 @@
 #include "EchoRender.h"
 #include "EngineFixture.h"
 #include "engine/Modes.h"
+#include "engine/Splice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 using te1::PlaybackColour;
 
@@ -180,6 +183,96 @@ TEST(TapeMotion, SilentHeadsKeepTheirPlaceAsPlayingOnesDo)
     // Both heads met the bump point on the way.
     for (int k = 1; k < 3; ++k)
         EXPECT_GT(silent->engine.transport().spliceOf().bumpStart(k), 0.0) << "head " << k + 1;
+}
+
+TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
+{
+    // One splice read sample by sample, another that takes each chunk in one step where it may (a playing
+    // head clear of the dip and the bump, a silent one through a running bump) and sample by sample
+    // otherwise, over several turns of the loop while the speed glides and wows. Where the chunk form
+    // passes, every read it skipped must have been the tape position itself at gain 1 (playing) or its last
+    // read must be the per-sample one (silent); its record of the head must match throughout. Exact:
+    // the passes promise the same bits.
+    struct Case
+    {
+        double fs;
+        double headPos;
+        double fromSpeed;
+        double toSpeed;
+        int chunk;
+        bool playing;
+        double splice;
+    };
+    const Case cases[] = {
+        {8000.0, 0.17591, 1.0, 2.559, 64, true, 0.201},  {8000.0, 0.484, 2.559, 1.0, 64, false, 0.201},
+        {4000.0, 0.334, 1.3, 1.3, 17, true, 5.0},        {4000.0, 0.334, 1.3, 1.3, 17, false, 5.0},
+        {12000.0, 0.17591, 1.5, 2.0, 1, true, 12.0},     {12000.0, 0.484, 1.5, 2.0, 1, false, 12.0},
+        {8000.0, 0.17591, 2.559, 2.559, 64, false, 23.6}};
+    const int k = 1;
+    for (const Case& c : cases)
+    {
+        te1::Splice straight;
+        te1::Splice chunked;
+        for (te1::Splice* sp : {&straight, &chunked})
+        {
+            sp->setRate(c.fs);
+            sp->reset();
+            sp->moveTo(c.splice);
+        }
+        const int frames = static_cast<int>(60.0 * c.fs);
+        std::vector<double> q(static_cast<std::size_t>(frames));
+        std::vector<double> clock(q.size());
+        std::vector<double> speed(q.size());
+        double position = 0.0;
+        for (int n = 0; n < frames; ++n)
+        {
+            const double t = n / c.fs;
+            const std::size_t i = static_cast<std::size_t>(n);
+            speed[i] = c.toSpeed + (c.fromSpeed - c.toSpeed) * std::exp(-t / 0.6);
+            position += speed[i] * (1.0 + 0.004 * std::sin(kTwoPi * 0.7 * t)) / c.fs;
+            q[i] = position - c.headPos;
+            clock[i] = t + 1.0 / c.fs;
+        }
+        int passed = 0;
+        for (int at = 0; at < frames; at += c.chunk)
+        {
+            const int count = std::min(c.chunk, frames - at);
+            const std::size_t a = static_cast<std::size_t>(at);
+            const std::size_t z = static_cast<std::size_t>(at + count - 1);
+            double lastRead = 0.0;
+            const bool pass = c.playing ? chunked.passClear(k, q[a], q[z], clock[a])
+                                        : chunked.passSilently(k, q[a], q[z], clock[a], clock[z], count,
+                                                               c.headPos, speed[z], lastRead);
+            for (std::size_t i = a; i <= z; ++i)
+            {
+                double gain = 0.0;
+                const double read = straight.read(k, q[i], c.playing, clock[i], c.headPos, speed[i], gain);
+                double chunkGain = 0.0;
+                const double chunkRead =
+                    pass ? 0.0 : chunked.read(k, q[i], c.playing, clock[i], c.headPos, speed[i], chunkGain);
+                if (pass && c.playing)
+                {
+                    ASSERT_EQ(read, q[i]) << "at " << i;
+                    ASSERT_EQ(gain, 1.0) << "at " << i;
+                }
+                if (!pass)
+                {
+                    ASSERT_EQ(chunkRead, read) << "at " << i;
+                    ASSERT_EQ(chunkGain, gain) << "at " << i;
+                }
+                if (pass && !c.playing && i == z)
+                {
+                    ASSERT_EQ(lastRead, read) << "at " << i;
+                }
+            }
+            passed += pass ? 1 : 0;
+            ASSERT_EQ(chunked.lastPhase(k), straight.lastPhase(k)) << "chunk at " << at;
+            ASSERT_EQ(chunked.bumpStart(k), straight.bumpStart(k)) << "chunk at " << at;
+        }
+        // The loop went round more than twice, every pass started a bump, and most chunks passed.
+        EXPECT_GT(straight.bumpStart(k), 0.0);
+        EXPECT_GT(passed, frames / c.chunk / 2) << c.fs << " " << c.chunk;
+    }
 }
 
 TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)

@@ -104,18 +104,29 @@ bool Splice::passQuietly(int k, double qFirst, double qLast, double clockFirst)
     return true;
 }
 
-bool Splice::passClear(int k, double qFirst, double qLast, double clockFirst)
+Splice::Clearance Splice::passClear(int k, double qFirst, double qLast, double clockFirst, double clockLast)
 {
+    const double dtFirst = clockFirst - hitTime[k];
+    const bool quiet = dtFirst >= bumpLength;
+    if ((!quiet && !(dtFirst >= 0.0 && clockLast - hitTime[k] < bumpLength)) || !(qLast >= qFirst))
+        return Clearance::none;
     // Climbing from past the dip and not through the loop's end, the reads cannot reach the dip, nor
     // start a bump (a step from before the bump point to past the dip is no forward step).
-    if (!(clockFirst - hitTime[k] >= bumpLength) || !(qLast >= qFirst))
-        return false;
     const double u0 = wrap[k](qFirst - position);
     const double u = wrap[k](qLast - position);
     if (!(u0 > dipEnd && u >= u0))
-        return false;
+        return Clearance::none;
     phasePrev[k] = u;
-    return true;
+    return quiet ? Clearance::quiet : Clearance::bump;
+}
+
+double Splice::bumpRead(int k, double q, double clock, double headPos, double speed)
+{
+    const double d = headPos / speed;
+    bumpDecay[k] *= bumpStep;
+    const double e2 = bumpDecay[k];
+    const double e1 = clock - hitTime[k] > d ? e2 * lag(k, d) : 1.0;
+    return q - speed * (bumpMs / 1000.0 * (e1 - e2));
 }
 
 bool Splice::passSilently(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,

@@ -28,8 +28,21 @@ public:
     // runs and none can start, takes the last read as read() would and returns true (the reads are then
     // the q themselves); otherwise changes nothing and returns false.
     bool passQuietly(int k, double qFirst, double qLast, double clockFirst);
-    // The same for a head that plays: also every read stays clear of the dip, so each has gain 1.
-    bool passClear(int k, double qFirst, double qLast, double clockFirst);
+    // How a playing head's reads over a few samples meet the splice.
+    enum class Clearance
+    {
+        // Some read may dip or start a bump: read() each.
+        none,
+        // Every read is the q itself at gain 1.
+        quiet,
+        // A bump runs past the last read: bumpRead() each (gain 1).
+        bump
+    };
+    // Head k playing from qFirst (at clockFirst) to qLast (at clockLast), forward: unless none, every read
+    // stays clear of the dip and starts no bump, and the last one is taken as read() would take it.
+    Clearance passClear(int k, double qFirst, double qLast, double clockFirst, double clockLast);
+    // Head k's read at q in a chunk that passClear() found running a bump, as read() gives it.
+    double bumpRead(int k, double q, double clock, double headPos, double speed);
     // Head k silent from qFirst (at clockFirst) to qLast (at clockLast), count reads forward, its head
     // distance headPos and the speed at the last: when no bump starts, and one that runs goes on past the
     // last read, takes the reads as read() would, sets where the last one falls and returns true;

@@ -77,30 +77,43 @@ void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motio
             continue;
         }
         // With the head standing still the reads only climb, so the splice can judge the chunk by its ends.
-        const bool quiet = last.headPos[k] == first.headPos[k] &&
-                           splice.passClear(k, first.position - first.headPos[k],
-                                            last.position - last.headPos[k], first.clock);
-        if (quiet && settled && gain[k].current != 0.0)
-            playHead<true, false>(k, transport, motion, headSum, count);
-        else if (quiet)
-            playHead<true, true>(k, transport, motion, headSum, count);
+        using Clearance = Splice::Clearance;
+        const Clearance clear =
+            last.headPos[k] == first.headPos[k]
+                ? splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
+                                   first.clock, last.clock)
+                : Clearance::none;
+        const bool steady = settled && gain[k].current != 0.0;
+        if (clear == Clearance::quiet && steady)
+            playHead<Clearance::quiet, false>(k, transport, motion, headSum, count);
+        else if (clear == Clearance::quiet)
+            playHead<Clearance::quiet, true>(k, transport, motion, headSum, count);
+        else if (clear == Clearance::bump && steady)
+            playHead<Clearance::bump, false>(k, transport, motion, headSum, count);
+        else if (clear == Clearance::bump)
+            playHead<Clearance::bump, true>(k, transport, motion, headSum, count);
         else
-            playHead<false, true>(k, transport, motion, headSum, count);
+            playHead<Clearance::none, true>(k, transport, motion, headSum, count);
     }
 }
 
-template <bool quiet, bool ramping>
+template <Splice::Clearance clear, bool ramping>
 void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                         int count)
 {
+    Splice& splice = transport.spliceOf();
     for (int n = 0; n < count; ++n)
     {
         if (ramping)
             gain[k].step();
         const double g = gain[k].current;
+        const TapeTransport::Motion& m = motion[n];
         double spliceGain = 1.0;
-        const double readPos = quiet ? motion[n].position - motion[n].headPos[k]
-                                     : transport.headRead(k, motion[n], g != 0.0, spliceGain);
+        double readPos = m.position - m.headPos[k];
+        if (clear == Splice::Clearance::bump)
+            readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
+        if (clear == Splice::Clearance::none)
+            readPos = transport.headRead(k, m, g != 0.0, spliceGain);
         const std::int64_t i = seek(k, readPos, writeCount + n);
         // Settled and clear of the splice, the head plays (a silent one took the skip or the ramping form).
         headSum[n] += g * spliceGain * (ramping && g == 0.0 ? 0.0 : interpolate(i, readPos));

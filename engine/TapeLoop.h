@@ -57,9 +57,9 @@ private:
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
     static double gainFor(int mode, int k);
-    // Head k's part of the count sums, added to them. Quiet: its reads are the tape positions under it,
-    // at gain 1 through the splice; not ramping: its gain stays as it is, and it is not 0.
-    template <bool quiet, bool ramping>
+    // Head k's part of the count sums, added to them, its reads as the splice's clearance has them; not
+    // ramping: its gain stays as it is, and it is not 0.
+    template <Splice::Clearance clear, bool ramping>
     void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                   int count);
     // Moves head k's search on to tape position readPos among the w samples written; its place now.

@@ -190,9 +190,9 @@ TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
     // One splice read sample by sample, another that takes each chunk in one step where it may (a playing
     // head clear of the dip and the bump, a silent one through a running bump) and sample by sample
     // otherwise, over several turns of the loop while the speed glides and wows. Where the chunk form
-    // passes, every read it skipped must have been the tape position itself at gain 1 (playing) or its last
-    // read must be the per-sample one (silent); its record of the head must match throughout. Exact:
-    // the passes promise the same bits.
+    // passes, every read it took must have been at gain 1 and the tape position itself, or the bump's
+    // read when one runs (playing), or its last read must be the per-sample one (silent); its record of the
+    // head must match throughout. Exact: the passes promise the same bits.
     struct Case
     {
         double fs;
@@ -240,7 +240,10 @@ TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
             const std::size_t a = static_cast<std::size_t>(at);
             const std::size_t z = static_cast<std::size_t>(at + count - 1);
             double lastRead = 0.0;
-            const bool pass = c.playing ? chunked.passClear(k, q[a], q[z], clock[a])
+            const te1::Splice::Clearance clear = c.playing
+                                                     ? chunked.passClear(k, q[a], q[z], clock[a], clock[z])
+                                                     : te1::Splice::Clearance::none;
+            const bool pass = c.playing ? clear != te1::Splice::Clearance::none
                                         : chunked.passSilently(k, q[a], q[z], clock[a], clock[z], count,
                                                                c.headPos, speed[z], lastRead);
             for (std::size_t i = a; i <= z; ++i)
@@ -252,7 +255,10 @@ TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
                     pass ? 0.0 : chunked.read(k, q[i], c.playing, clock[i], c.headPos, speed[i], chunkGain);
                 if (pass && c.playing)
                 {
-                    ASSERT_EQ(read, q[i]) << "at " << i;
+                    const double expected = clear == te1::Splice::Clearance::quiet
+                                                ? q[i]
+                                                : chunked.bumpRead(k, q[i], clock[i], c.headPos, speed[i]);
+                    ASSERT_EQ(read, expected) << "at " << i;
                     ASSERT_EQ(gain, 1.0) << "at " << i;
                 }
                 if (!pass)

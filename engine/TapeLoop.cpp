@@ -19,7 +19,6 @@ void TapeLoop::prepare(double fs, const TapeTransport& transport)
     tape.assign(ringSize, 0.0f);
     tapeStamp.assign(ringSize, 0.0);
     rampLength = gainRampLength(fs);
-    writeIndex = 0;
     const double speed = transport.speed();
     for (int j = 0; j < ringSize; ++j)
         tapeStamp[static_cast<std::size_t>(j)] = -(ringSize - j) * speed / fs;
@@ -83,30 +82,36 @@ void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motio
                 ? splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
                                    first.clock, last.clock)
                 : Clearance::none;
-        const bool steady = settled && gain[k].current != 0.0;
+        const bool steady = settled && gain[k].current != 0.0 &&
+                            searchStaysInside(k, last.position - last.headPos[k], writeCount + count - 1);
         if (clear == Clearance::quiet && steady)
-            playHead<Clearance::quiet, false>(k, transport, motion, headSum, count);
-        else if (clear == Clearance::quiet)
             playHead<Clearance::quiet, true>(k, transport, motion, headSum, count);
+        else if (clear == Clearance::quiet)
+            playHead<Clearance::quiet, false>(k, transport, motion, headSum, count);
         else if (clear == Clearance::bump && steady)
-            playHead<Clearance::bump, false>(k, transport, motion, headSum, count);
-        else if (clear == Clearance::bump)
             playHead<Clearance::bump, true>(k, transport, motion, headSum, count);
+        else if (clear == Clearance::bump)
+            playHead<Clearance::bump, false>(k, transport, motion, headSum, count);
         else
-            playHead<Clearance::none, true>(k, transport, motion, headSum, count);
+            playHead<Clearance::none, false>(k, transport, motion, headSum, count);
     }
 }
 
-template <Splice::Clearance clear, bool ramping>
+template <Splice::Clearance clear, bool steady>
 void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                         int count)
 {
     Splice& splice = transport.spliceOf();
+    const double* stamp = tapeStamp.data();
+    std::int64_t i = readIndex[k];
+    double g = gain[k].current;
     for (int n = 0; n < count; ++n)
     {
-        if (ramping)
+        if (!steady)
+        {
             gain[k].step();
-        const double g = gain[k].current;
+            g = gain[k].current;
+        }
         const TapeTransport::Motion& m = motion[n];
         double spliceGain = 1.0;
         double readPos = m.position - m.headPos[k];
@@ -114,10 +119,14 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
             readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
         if (clear == Splice::Clearance::none)
             readPos = transport.headRead(k, m, g != 0.0, spliceGain);
-        const std::int64_t i = seek(k, readPos, writeCount + n);
-        // Settled and clear of the splice, the head plays (a silent one took the skip or the ramping form).
-        headSum[n] += g * spliceGain * (ramping && g == 0.0 ? 0.0 : interpolate(i, readPos));
+        if (steady)
+            while (stamp[(i + 1) & ringMask] <= readPos)
+                ++i;
+        else
+            i = seek(i, readPos, writeCount + n);
+        headSum[n] += g * spliceGain * (!steady && g == 0.0 ? 0.0 : interpolate(i, readPos));
     }
+    readIndex[k] = i;
 }
 
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
@@ -126,12 +135,10 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     // With the head standing still the reads only climb (a timing bump slows them by a small part of the
     // tape's speed at most), and the stamps climb, so the search over the samples ends where one search
     // for the last read ends, as long as it neither reaches the samples still to be recorded nor falls
-    // behind the ring's history. No read passes the last one, and the last sample written has a stamp
-    // past it.
+    // behind the ring's history.
     const std::int64_t i = readIndex[k];
     const double qLast = last.position - last.headPos[k];
-    if (last.headPos[k] != first.headPos[k] || w - i > ringSize - 8 || i > writeCount - 2 ||
-        !(tapeStamp[static_cast<std::size_t>((writeCount - 1) & ringMask)] > qLast))
+    if (last.headPos[k] != first.headPos[k] || !searchStaysInside(k, qLast, w))
         return false;
     double readPos = qLast;
     if (!transport.spliceOf().passSilently(k, first.position - first.headPos[k], qLast, first.clock,
@@ -147,33 +154,47 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
             break;
         j += 4;
     }
-    readIndex[k] = j;
-    seek(k, readPos, w);
+    readIndex[k] = seek(j, readPos, w);
     return true;
 }
 
-std::int64_t TapeLoop::seek(int k, double readPos, std::int64_t w)
+bool TapeLoop::searchStaysInside(int k, double qLast, std::int64_t w) const
+{
+    // No read passes the last one, and the last sample written has a stamp past it.
+    const std::int64_t i = readIndex[k];
+    return w - i <= ringSize - 8 && i <= writeCount - 2 &&
+           tapeStamp[static_cast<std::size_t>((writeCount - 1) & ringMask)] > qLast;
+}
+
+std::int64_t TapeLoop::seek(std::int64_t i, double readPos, std::int64_t w) const
 {
     const double* stamp = tapeStamp.data();
-    std::int64_t i = readIndex[k];
     while (i < w && stamp[(i + 1) & ringMask] <= readPos)
         ++i;
     // Beyond the ring's history the oldest sample that still has three neighbours plays.
-    if (w - i > ringSize - 8)
-        i = w - (ringSize - 8);
-    readIndex[k] = i;
-    return i;
+    return w - i > ringSize - 8 ? w - (ringSize - 8) : i;
 }
 
 double TapeLoop::interpolate(std::int64_t i, double readPos) const
 {
-    const double p0 = tapeStamp[static_cast<std::size_t>(i & ringMask)];
-    const double p1 = tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)];
+    const std::size_t j0 = static_cast<std::size_t>(i & ringMask);
+    std::size_t jm = j0 - 1;
+    std::size_t j1 = j0 + 1;
+    std::size_t j2 = j0 + 2;
+    // Only at the ring's ends do the neighbours wrap.
+    if (jm >= ringSize - 3)
+    {
+        jm &= ringMask;
+        j1 &= ringMask;
+        j2 &= ringMask;
+    }
+    const double p0 = tapeStamp[j0];
+    const double p1 = tapeStamp[j1];
     const double f = p1 > p0 ? std::clamp((readPos - p0) / (p1 - p0), 0.0, 1.0) : 0.0;
-    const double xm = tape[static_cast<std::size_t>((i - 1) & ringMask)];
-    const double x0 = tape[static_cast<std::size_t>(i & ringMask)];
-    const double x1 = tape[static_cast<std::size_t>((i + 1) & ringMask)];
-    const double x2 = tape[static_cast<std::size_t>((i + 2) & ringMask)];
+    const double xm = tape[jm];
+    const double x0 = tape[j0];
+    const double x1 = tape[j1];
+    const double x2 = tape[j2];
     return x0 + f * (0.5 * (x1 - xm) +
                      f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }

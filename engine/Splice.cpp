@@ -2,9 +2,27 @@
 #include "Maths.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace te1
 {
+namespace
+{
+constexpr double kLn10 = 2.30258509299404568402;
+
+// cos(x) for |x| < pi / 2 as its series, nested (1 - x^2 / 2 (1 - x^2 / 12 (1 - ...))): the terms past the
+// twentieth power lie below the rounding.
+double cosSeries(double x)
+{
+    static constexpr double factors[10] = {1.0 / 380.0, 1.0 / 306.0, 1.0 / 240.0, 1.0 / 182.0, 1.0 / 132.0,
+                                           1.0 / 90.0,  1.0 / 56.0,  1.0 / 30.0,  1.0 / 12.0,  1.0 / 2.0};
+    const double y = x * x;
+    double c = 1.0;
+    for (double f : factors)
+        c = 1.0 - y * f * c;
+    return c;
+}
+} // namespace
 
 void Splice::setRate(double fs)
 {
@@ -54,7 +72,7 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
         const double z = (u - dipCentre) / dipWidth;
         if (std::fabs(z) < 1.0)
         {
-            const double c = std::cos(z * kPi / 2.0);
+            const double c = cosSeries(z * kPi / 2.0);
             db = -dipDb * c * c;
         }
         for (int n = 0; n < 2; ++n)
@@ -63,8 +81,9 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
             if (std::fabs(zn) < 5.0)
                 db -= notchDb[n] * std::exp(-zn * zn / 2.0);
         }
+        // 10^(db / 20), to a unit of rounding.
         if (db != 0.0)
-            gain = std::pow(10.0, db / 20.0);
+            gain = std::exp(db * (kLn10 / 20.0));
     }
     return q - speed * offset;
 }
@@ -73,8 +92,18 @@ double Splice::lag(int k, double d)
 {
     if (d != lagFor[k])
     {
+        // The speed glides, and d with it, on every sample: exp at the grid point below d, times the series
+        // for the rest (x < 6e-4, so the terms past the fourth power lie below the rounding). A few units
+        // of rounding from exp(d / bumpTau), and a function of d alone.
         lagFor[k] = d;
-        lagGain[k] = std::exp(d / bumpTau);
+        const double a = static_cast<double>(static_cast<std::int64_t>(d * lagGrid)) / lagGrid;
+        if (a != lagAnchor[k])
+        {
+            lagAnchor[k] = a;
+            lagAnchorGain[k] = std::exp(a / bumpTau);
+        }
+        const double x = (d - a) / bumpTau;
+        lagGain[k] = lagAnchorGain[k] * (1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x * (1.0 / 24.0)))));
     }
     return lagGain[k];
 }

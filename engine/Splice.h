@@ -72,8 +72,11 @@ private:
 
     // Head k's phase at qLast when its reads from qFirst, after the last one, start no bump; else -1.
     double climbPhase(int k, double qFirst, double qLast);
-    // exp(d / bumpTau) for head k.
+    // exp(d / bumpTau) for head k, d >= 0.
     double lag(int k, double d);
+
+    // The grid of delays at which lag() takes the library's exp.
+    static constexpr double lagGrid = 4096.0;
 
     double position = startPosition;
     double phasePrev[3] = {1e9, 1e9, 1e9};
@@ -83,6 +86,9 @@ private:
     double bumpStep = 1.0;
     double lagFor[3] = {-1.0, -1.0, -1.0};
     double lagGain[3] = {1.0, 1.0, 1.0};
+    // The grid point below lagFor and exp(it / bumpTau).
+    double lagAnchor[3] = {-1.0, -1.0, -1.0};
+    double lagAnchorGain[3] = {1.0, 1.0, 1.0};
     LoopWrap wrap[3] = {LoopWrap(loopLength), LoopWrap(loopLength), LoopWrap(loopLength)};
 };
 

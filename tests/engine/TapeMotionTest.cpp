@@ -281,6 +281,65 @@ TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
     }
 }
 
+TEST(TapeMotion, TheSplicesDipAndBumpFollowTheirStatedShapes)
+{
+    using te1::Splice;
+    // The dip: -dipDb cos^2 over its width and two gaussian notches, in dB, read as a gain. 1e-14: the
+    // splice's own cosine and level are each within a few units of rounding of the library's.
+    Splice dip;
+    dip.setRate(48000.0);
+    dip.reset();
+    dip.moveTo(0.0);
+    double worst = 0.0;
+    for (double u = 0.0; u <= 1.45; u += 1e-5)
+    {
+        double gain = 0.0;
+        dip.read(0, u, true, 0.0, 0.2, 1.0, gain);
+        double db = 0.0;
+        const double z = (u - Splice::dipCentre) / Splice::dipWidth;
+        if (std::fabs(z) < 1.0)
+            db = -Splice::dipDb * std::pow(std::cos(z * kTwoPi / 4.0), 2.0);
+        for (int n = 0; n < 2; ++n)
+        {
+            const double zn = (u - Splice::notchCentre[n]) / Splice::notchWidth[n];
+            if (std::fabs(zn) < 5.0)
+                db -= Splice::notchDb[n] * std::exp(-zn * zn / 2.0);
+        }
+        worst = std::max(worst, std::fabs(gain / std::pow(10.0, db / 20.0) - 1.0));
+    }
+    EXPECT_LT(worst, 1e-14);
+
+    // The bump: bumpMs (exp(-(t - d) / bumpTau) - exp(-t / bumpTau)) after the hit, the first decay only
+    // once the head's delay d has passed, while the speed (and so d) glides on every sample. 1e-13 s: the
+    // decay follows the clock a sample's factor at a time, each off by a unit of rounding.
+    for (const double fs : {8000.0, 48000.0})
+    {
+        Splice bump;
+        bump.setRate(fs);
+        bump.reset();
+        bump.moveTo(0.0);
+        double gain = 0.0;
+        const double headPos = 0.3;
+        bump.read(0, Splice::bumpAt - 1e-3, false, 0.0, headPos, 1.0, gain);
+        bump.read(0, Splice::bumpAt + 1e-3, false, 1.0 / fs, headPos, 1.0, gain);
+        ASSERT_EQ(bump.bumpStart(0), 1.0 / fs);
+        double worstOffset = 0.0;
+        for (int n = 2; n < static_cast<int>(3.5 * fs); ++n)
+        {
+            const double t = (n - 1) / fs;
+            const double speed = 2.0 - std::exp(-t / 0.6);
+            const double q = 2.0 + t;
+            const double read = bump.read(0, q, false, n / fs, headPos, speed, gain);
+            const double d = headPos / speed;
+            const double e2 = std::exp(-t / Splice::bumpTau);
+            const double e1 = t > d ? std::exp(-(t - d) / Splice::bumpTau) : 1.0;
+            worstOffset =
+                std::max(worstOffset, std::fabs((q - read) / speed - Splice::bumpMs / 1000.0 * (e1 - e2)));
+        }
+        EXPECT_LT(worstOffset, 1e-13) << fs;
+    }
+}
+
 TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)
 {
     const PlaybackColour c = playbackAt(48000.0, 0, te1::speedLaw[5]);

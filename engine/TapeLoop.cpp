@@ -105,6 +105,9 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
     const double* stamp = tapeStamp.data();
     std::int64_t i = readIndex[k];
     double g = gain[k].current;
+    // A steady search keeps the stamps on either side of its place.
+    double p0 = stamp[i & ringMask];
+    double p1 = stamp[(i + 1) & ringMask];
     for (int n = 0; n < count; ++n)
     {
         if (!steady)
@@ -120,11 +123,20 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
         if (clear == Splice::Clearance::none)
             readPos = transport.headRead(k, m, g != 0.0, spliceGain);
         if (steady)
-            while (stamp[(i + 1) & ringMask] <= readPos)
+        {
+            while (p1 <= readPos)
+            {
                 ++i;
+                p0 = p1;
+                p1 = stamp[(i + 1) & ringMask];
+            }
+            headSum[n] += g * interpolate(i, p0, p1, readPos);
+        }
         else
+        {
             i = seek(i, readPos, writeCount + n);
-        headSum[n] += g * spliceGain * (!steady && g == 0.0 ? 0.0 : interpolate(i, readPos));
+            headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
+        }
     }
     readIndex[k] = i;
 }
@@ -177,6 +189,12 @@ std::int64_t TapeLoop::seek(std::int64_t i, double readPos, std::int64_t w) cons
 
 double TapeLoop::interpolate(std::int64_t i, double readPos) const
 {
+    return interpolate(i, tapeStamp[static_cast<std::size_t>(i & ringMask)],
+                       tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)], readPos);
+}
+
+double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPos) const
+{
     const std::size_t j0 = static_cast<std::size_t>(i & ringMask);
     std::size_t jm = j0 - 1;
     std::size_t j1 = j0 + 1;
@@ -188,8 +206,6 @@ double TapeLoop::interpolate(std::int64_t i, double readPos) const
         j1 &= ringMask;
         j2 &= ringMask;
     }
-    const double p0 = tapeStamp[j0];
-    const double p1 = tapeStamp[j1];
     const double f = p1 > p0 ? std::clamp((readPos - p0) / (p1 - p0), 0.0, 1.0) : 0.0;
     const double xm = tape[jm];
     const double x0 = tape[j0];

@@ -70,6 +70,8 @@ private:
     std::int64_t seek(std::int64_t i, double readPos, std::int64_t w) const;
     // The tape between sample i and the next at readPos.
     double interpolate(std::int64_t i, double readPos) const;
+    // The same with the stamps of sample i and the next given.
+    double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

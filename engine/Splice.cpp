@@ -158,30 +158,22 @@ double Splice::bumpRead(int k, double q, double clock, double headPos, double sp
     return q - speed * (bumpMs / 1000.0 * (e1 - e2));
 }
 
-bool Splice::passSilently(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,
-                          double headPos, double speed, double& lastRead)
+bool Splice::passThroughBump(int k, double qFirst, double qLast, double clockFirst, double clockLast,
+                             int count, double headPos, double speed, double& lastRead)
 {
-    const double dtFirst = clockFirst - hitTime[k];
-    const double dtLast = clockLast - hitTime[k];
-    const bool quiet = dtFirst >= bumpLength;
-    if (!quiet && !(dtFirst >= 0.0 && dtLast < bumpLength))
+    if (!(clockFirst - hitTime[k] >= 0.0 && clockLast - hitTime[k] < bumpLength))
         return false;
     const double u = climbPhase(k, qFirst, qLast);
     if (u < 0.0)
         return false;
     phasePrev[k] = u;
-    if (quiet)
-    {
-        lastRead = qLast;
-        return true;
-    }
     // Every read runs the bump: its decay takes each one's step, and only the last read's place counts.
     double e2 = bumpDecay[k];
     for (int n = 0; n < count; ++n)
         e2 *= bumpStep;
     bumpDecay[k] = e2;
     const double d = headPos / speed;
-    const double e1 = dtLast > d ? e2 * lag(k, d) : 1.0;
+    const double e1 = clockLast - hitTime[k] > d ? e2 * lag(k, d) : 1.0;
     lastRead = qLast - speed * (bumpMs / 1000.0 * (e1 - e2));
     return true;
 }

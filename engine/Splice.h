@@ -44,11 +44,11 @@ public:
     // Head k's read at q in a chunk that passClear() found running a bump, as read() gives it.
     double bumpRead(int k, double q, double clock, double headPos, double speed);
     // Head k silent from qFirst (at clockFirst) to qLast (at clockLast), count reads forward, its head
-    // distance headPos and the speed at the last: when no bump starts, and one that runs goes on past the
-    // last read, takes the reads as read() would, sets where the last one falls and returns true;
-    // otherwise changes nothing and returns false.
-    bool passSilently(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,
-                      double headPos, double speed, double& lastRead);
+    // distance headPos and the speed at the last: when a bump runs through them all and none starts,
+    // takes the reads as read() would, sets where the last one falls and returns true; otherwise changes
+    // nothing and returns false.
+    bool passThroughBump(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,
+                         double headPos, double speed, double& lastRead);
     // When head k's last timing bump started.
     double bumpStart(int k) const { return hitTime[k]; }
     // Where past the splice head k last read.

@@ -153,8 +153,9 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     if (last.headPos[k] != first.headPos[k] || !searchStaysInside(k, qLast, w))
         return false;
     double readPos = qLast;
-    if (!transport.spliceOf().passSilently(k, first.position - first.headPos[k], qLast, first.clock,
-                                           last.clock, count, last.headPos[k], last.speed, readPos))
+    if (!transport.passQuietly(k, first, last) &&
+        !transport.spliceOf().passThroughBump(k, first.position - first.headPos[k], qLast, first.clock,
+                                              last.clock, count, last.headPos[k], last.speed, readPos))
         return false;
     // Most of a chunk's stamps lie before the last read: four at a time while they do.
     const double* stamp = tapeStamp.data();

@@ -239,13 +239,15 @@ TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
             const int count = std::min(c.chunk, frames - at);
             const std::size_t a = static_cast<std::size_t>(at);
             const std::size_t z = static_cast<std::size_t>(at + count - 1);
-            double lastRead = 0.0;
+            // A quiet pass reads the q itself.
+            double lastRead = q[z];
             const te1::Splice::Clearance clear = c.playing
                                                      ? chunked.passClear(k, q[a], q[z], clock[a], clock[z])
                                                      : te1::Splice::Clearance::none;
             const bool pass = c.playing ? clear != te1::Splice::Clearance::none
-                                        : chunked.passSilently(k, q[a], q[z], clock[a], clock[z], count,
-                                                               c.headPos, speed[z], lastRead);
+                                        : chunked.passQuietly(k, q[a], q[z], clock[a]) ||
+                                              chunked.passThroughBump(k, q[a], q[z], clock[a], clock[z],
+                                                                      count, c.headPos, speed[z], lastRead);
             for (std::size_t i = a; i <= z; ++i)
             {
                 double gain = 0.0;

@@ -2,9 +2,27 @@
 #include "Maths.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace te1
 {
+namespace
+{
+constexpr double kLn10 = 2.30258509299404568402;
+
+// cos(x) for |x| < pi / 2 as its series, nested (1 - x^2 / 2 (1 - x^2 / 12 (1 - ...))): the terms past the
+// twentieth power lie below the rounding.
+double cosSeries(double x)
+{
+    static constexpr double factors[10] = {1.0 / 380.0, 1.0 / 306.0, 1.0 / 240.0, 1.0 / 182.0, 1.0 / 132.0,
+                                           1.0 / 90.0,  1.0 / 56.0,  1.0 / 30.0,  1.0 / 12.0,  1.0 / 2.0};
+    const double y = x * x;
+    double c = 1.0;
+    for (double f : factors)
+        c = 1.0 - y * f * c;
+    return c;
+}
+} // namespace
 
 void Splice::setRate(double fs)
 {
@@ -35,31 +53,26 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
 
     // The bump is the difference of two decays, the head's one delayed by its distance in time. The
     // decay since the hit follows the clock one sample's factor at a time (exp(-dt / bumpTau) to a few
-    // units of rounding); the delayed one is it times exp(d / bumpTau), computed again when d moves.
+    // units of rounding); the delayed one is it times exp(d / bumpTau), once the delay has passed.
     double offset = 0.0;
     const double dt = clock - hitTime[k];
-    if (dt >= 0.0 && dt < 8.0 * bumpTau)
+    if (dt >= 0.0 && dt < bumpLength)
     {
         const double d = headPos / speed;
-        if (d != lagFor[k])
-        {
-            lagFor[k] = d;
-            lagGain[k] = std::exp(d / bumpTau);
-        }
         bumpDecay[k] = hit ? 1.0 : bumpDecay[k] * bumpStep;
         const double e2 = bumpDecay[k];
-        const double e1 = dt > d ? e2 * lagGain[k] : 1.0;
+        const double e1 = dt > d ? e2 * lag(k, d) : 1.0;
         offset = bumpMs / 1000.0 * (e1 - e2);
     }
 
     gain = 1.0;
-    if (playing && u <= 1.4)
+    if (playing && u <= dipEnd)
     {
         double db = 0.0;
         const double z = (u - dipCentre) / dipWidth;
         if (std::fabs(z) < 1.0)
         {
-            const double c = std::cos(z * kPi / 2.0);
+            const double c = cosSeries(z * kPi / 2.0);
             db = -dipDb * c * c;
         }
         for (int n = 0; n < 2; ++n)
@@ -68,23 +81,100 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
             if (std::fabs(zn) < 5.0)
                 db -= notchDb[n] * std::exp(-zn * zn / 2.0);
         }
+        // 10^(db / 20), to a unit of rounding.
         if (db != 0.0)
-            gain = std::pow(10.0, db / 20.0);
+            gain = std::exp(db * (kLn10 / 20.0));
     }
     return q - speed * offset;
 }
 
+double Splice::lag(int k, double d)
+{
+    if (d != lagFor[k])
+    {
+        // The speed glides, and d with it, on every sample: exp at the grid point below d, times the series
+        // for the rest (x < 6e-4, so the terms past the fourth power lie below the rounding). A few units
+        // of rounding from exp(d / bumpTau), and a function of d alone.
+        lagFor[k] = d;
+        const double a = static_cast<double>(static_cast<std::int64_t>(d * lagGrid)) / lagGrid;
+        if (a != lagAnchor[k])
+        {
+            lagAnchor[k] = a;
+            lagAnchorGain[k] = std::exp(a / bumpTau);
+        }
+        const double x = (d - a) / bumpTau;
+        lagGain[k] = lagAnchorGain[k] * (1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x * (1.0 / 24.0)))));
+    }
+    return lagGain[k];
+}
+
+double Splice::climbPhase(int k, double qFirst, double qLast)
+{
+    if (!(qLast >= qFirst))
+        return -1.0;
+    // The first read steps on from the last one as read() takes a step; from there the reads climb to u,
+    // through the loop's end at most once.
+    const double from = phasePrev[k];
+    const double u0 = wrap[k](qFirst - position);
+    const double u = wrap[k](qLast - position);
+    const bool hitFirst = from < bumpAt && u0 >= bumpAt && u0 - from < 0.01;
+    const bool noHit = u0 >= bumpAt ? u >= u0 || u < bumpAt : u >= u0 && u < bumpAt;
+    return noHit && !hitFirst ? u : -1.0;
+}
+
 bool Splice::passQuietly(int k, double qFirst, double qLast, double clockFirst)
 {
-    if (!(clockFirst - hitTime[k] >= 8.0 * bumpTau) || !(qLast >= qFirst))
+    if (!(clockFirst - hitTime[k] >= bumpLength))
         return false;
-    // The reads climb from the last one to u, through the loop's end at most once.
-    const double u = wrap[k](qLast - position);
-    const double from = phasePrev[k];
-    const bool noHit = from >= bumpAt ? u >= from || u < bumpAt : u >= from && u < bumpAt;
-    if (!noHit)
+    const double u = climbPhase(k, qFirst, qLast);
+    if (u < 0.0)
         return false;
     phasePrev[k] = u;
+    return true;
+}
+
+Splice::Clearance Splice::passClear(int k, double qFirst, double qLast, double clockFirst, double clockLast)
+{
+    const double dtFirst = clockFirst - hitTime[k];
+    const bool quiet = dtFirst >= bumpLength;
+    if ((!quiet && !(dtFirst >= 0.0 && clockLast - hitTime[k] < bumpLength)) || !(qLast >= qFirst))
+        return Clearance::none;
+    // Climbing from past the dip and not through the loop's end, the reads cannot reach the dip, nor
+    // start a bump (a step from before the bump point to past the dip is no forward step).
+    const double u0 = wrap[k](qFirst - position);
+    const double u = wrap[k](qLast - position);
+    if (!(u0 > dipEnd && u >= u0))
+        return Clearance::none;
+    phasePrev[k] = u;
+    return quiet ? Clearance::quiet : Clearance::bump;
+}
+
+double Splice::bumpRead(int k, double q, double clock, double headPos, double speed)
+{
+    const double d = headPos / speed;
+    bumpDecay[k] *= bumpStep;
+    const double e2 = bumpDecay[k];
+    const double e1 = clock - hitTime[k] > d ? e2 * lag(k, d) : 1.0;
+    return q - speed * (bumpMs / 1000.0 * (e1 - e2));
+}
+
+bool Splice::passThroughBump(int k, double qFirst, double qLast, double clockFirst, double clockLast,
+                             int count, double headPos, double speed, double& lastRead)
+{
+    if (!(clockFirst - hitTime[k] >= 0.0 && clockLast - hitTime[k] < bumpLength))
+        return false;
+    const double u = climbPhase(k, qFirst, qLast);
+    if (u < 0.0)
+        return false;
+    phasePrev[k] = u;
+    // Every read runs the bump: its decay takes each one's step, and only the last read's place counts.
+    double e2 = bumpDecay[k];
+    for (int n = 0; n < count; ++n)
+        e2 *= bumpStep;
+    bumpDecay[k] = e2;
+    const double d = headPos / speed;
+    const double e1 = clockLast - hitTime[k] > d ? e2 * lag(k, d) : 1.0;
+    lastRead = qLast - speed * (bumpMs / 1000.0 * (e1 - e2));
     return true;
 }
 

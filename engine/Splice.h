@@ -28,6 +28,27 @@ public:
     // runs and none can start, takes the last read as read() would and returns true (the reads are then
     // the q themselves); otherwise changes nothing and returns false.
     bool passQuietly(int k, double qFirst, double qLast, double clockFirst);
+    // How a playing head's reads over a few samples meet the splice.
+    enum class Clearance
+    {
+        // Some read may dip or start a bump: read() each.
+        none,
+        // Every read is the q itself at gain 1.
+        quiet,
+        // A bump runs past the last read: bumpRead() each (gain 1).
+        bump
+    };
+    // Head k playing from qFirst (at clockFirst) to qLast (at clockLast), forward: unless none, every read
+    // stays clear of the dip and starts no bump, and the last one is taken as read() would take it.
+    Clearance passClear(int k, double qFirst, double qLast, double clockFirst, double clockLast);
+    // Head k's read at q in a chunk that passClear() found running a bump, as read() gives it.
+    double bumpRead(int k, double q, double clock, double headPos, double speed);
+    // Head k silent from qFirst (at clockFirst) to qLast (at clockLast), count reads forward, its head
+    // distance headPos and the speed at the last: when a bump runs through them all and none starts,
+    // takes the reads as read() would, sets where the last one falls and returns true; otherwise changes
+    // nothing and returns false.
+    bool passThroughBump(int k, double qFirst, double qLast, double clockFirst, double clockLast, int count,
+                         double headPos, double speed, double& lastRead);
     // When head k's last timing bump started.
     double bumpStart(int k) const { return hitTime[k]; }
     // Where past the splice head k last read.
@@ -45,6 +66,18 @@ public:
     static constexpr double bumpTau = 0.45;
 
 private:
+    // Reads up to this far past the splice have the dip.
+    static constexpr double dipEnd = 1.4;
+    static constexpr double bumpLength = 8.0 * bumpTau;
+
+    // Head k's phase at qLast when its reads from qFirst, after the last one, start no bump; else -1.
+    double climbPhase(int k, double qFirst, double qLast);
+    // exp(d / bumpTau) for head k, d >= 0.
+    double lag(int k, double d);
+
+    // The grid of delays at which lag() takes the library's exp.
+    static constexpr double lagGrid = 4096.0;
+
     double position = startPosition;
     double phasePrev[3] = {1e9, 1e9, 1e9};
     double hitTime[3] = {-1e9, -1e9, -1e9};
@@ -53,6 +86,9 @@ private:
     double bumpStep = 1.0;
     double lagFor[3] = {-1.0, -1.0, -1.0};
     double lagGain[3] = {1.0, 1.0, 1.0};
+    // The grid point below lagFor and exp(it / bumpTau).
+    double lagAnchor[3] = {-1.0, -1.0, -1.0};
+    double lagAnchorGain[3] = {1.0, 1.0, 1.0};
     LoopWrap wrap[3] = {LoopWrap(loopLength), LoopWrap(loopLength), LoopWrap(loopLength)};
 };
 

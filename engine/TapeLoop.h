@@ -25,8 +25,6 @@ public:
     // The mode from now on: ramps the head gains when it changes them.
     void setMode(int mode);
 
-    // One sample: steps the gain ramps.
-    void stepGains();
     // The heads' sums at the count motions the transport made since the last record(), each sample after
     // its gain step (the heads play tape recorded at least their shortest delay before, never the samples
     // still to be recorded).
@@ -34,9 +32,9 @@ public:
     // Records x at tape position stamp; the ring moves on.
     void record(double x, double stamp)
     {
-        tape[static_cast<std::size_t>(writeIndex)] = static_cast<float>(x);
-        tapeStamp[static_cast<std::size_t>(writeIndex)] = stamp;
-        writeIndex = (writeIndex + 1) & ringMask;
+        const std::size_t j = static_cast<std::size_t>(writeCount & ringMask);
+        tape[j] = static_cast<float>(x);
+        tapeStamp[j] = stamp;
         ++writeCount;
     }
 
@@ -49,7 +47,7 @@ public:
     // prepared ring counts as written once) and where head k's search stands.
     const std::vector<float>& ring() const { return tape; }
     const std::vector<double>& stamps() const { return tapeStamp; }
-    int writePosition() const { return writeIndex; }
+    int writePosition() const { return static_cast<int>(writeCount & ringMask); }
     std::int64_t written() const { return writeCount; }
     std::int64_t headIndex(int k) const { return readIndex[k]; }
 
@@ -59,17 +57,28 @@ private:
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
     static double gainFor(int mode, int k);
-    // Head k's read at tape position readPos after its forward search among the w samples written;
-    // 0 while its gain is 0.
-    double readHead(int k, double readPos, std::int64_t w);
+    // Head k's part of the count sums, added to them, its reads as the splice's clearance has them;
+    // steady: its gain stays as it is, not 0, and searchStaysInside() holds for the chunk.
+    template <Splice::Clearance clear, bool steady>
+    void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                  int count);
+    // Whether head k's search over the w samples written, for reads no later than qLast, ends before
+    // the samples still to be recorded and within the ring's history.
+    bool searchStaysInside(int k, double qLast, std::int64_t w) const;
+    // Moves a head's search on from sample i to tape position readPos among the w samples written; its
+    // place now.
+    std::int64_t seek(std::int64_t i, double readPos, std::int64_t w) const;
+    // The tape between sample i and the next at readPos.
+    double interpolate(std::int64_t i, double readPos) const;
+    // The same with the stamps of sample i and the next given.
+    double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
-                    const TapeTransport::Motion& last, std::int64_t w);
+                    const TapeTransport::Motion& last, int count, std::int64_t w);
 
     std::vector<float> tape;
     std::vector<double> tapeStamp;
-    int writeIndex = 0;
     std::int64_t writeCount = 0;
     std::int64_t readIndex[3] = {0, 0, 0};
     int rampLength = 1;

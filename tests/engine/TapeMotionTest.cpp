@@ -1,6 +1,7 @@
 #include "EchoRender.h"
 #include "EngineFixture.h"
 #include "engine/Modes.h"
+#include "engine/Splice.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,163 @@ TEST(TapeMotion, SilentHeadsKeepTheirPlaceAsPlayingOnesDo)
     // Both heads met the bump point on the way.
     for (int k = 1; k < 3; ++k)
         EXPECT_GT(silent->engine.transport().spliceOf().bumpStart(k), 0.0) << "head " << k + 1;
+}
+
+TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)
+{
+    // One splice read sample by sample, another that takes each chunk in one step where it may (a playing
+    // head clear of the dip and the bump, a silent one through a running bump) and sample by sample
+    // otherwise, over several turns of the loop while the speed glides and wows. Where the chunk form
+    // passes, every read it took must have been at gain 1 and the tape position itself, or the bump's
+    // read when one runs (playing), or its last read must be the per-sample one (silent); its record of the
+    // head must match throughout. Exact: the passes promise the same bits.
+    struct Case
+    {
+        double fs;
+        double headPos;
+        double fromSpeed;
+        double toSpeed;
+        int chunk;
+        bool playing;
+        double splice;
+    };
+    const Case cases[] = {
+        {8000.0, 0.17591, 1.0, 2.559, 64, true, 0.201},  {8000.0, 0.484, 2.559, 1.0, 64, false, 0.201},
+        {4000.0, 0.334, 1.3, 1.3, 17, true, 5.0},        {4000.0, 0.334, 1.3, 1.3, 17, false, 5.0},
+        {12000.0, 0.17591, 1.5, 2.0, 1, true, 12.0},     {12000.0, 0.484, 1.5, 2.0, 1, false, 12.0},
+        {8000.0, 0.17591, 2.559, 2.559, 64, false, 23.6}};
+    const int k = 1;
+    for (const Case& c : cases)
+    {
+        te1::Splice straight;
+        te1::Splice chunked;
+        for (te1::Splice* sp : {&straight, &chunked})
+        {
+            sp->setRate(c.fs);
+            sp->reset();
+            sp->moveTo(c.splice);
+        }
+        const int frames = static_cast<int>(60.0 * c.fs);
+        std::vector<double> q(static_cast<std::size_t>(frames));
+        std::vector<double> clock(q.size());
+        std::vector<double> speed(q.size());
+        double position = 0.0;
+        for (int n = 0; n < frames; ++n)
+        {
+            const double t = n / c.fs;
+            const std::size_t i = static_cast<std::size_t>(n);
+            speed[i] = c.toSpeed + (c.fromSpeed - c.toSpeed) * std::exp(-t / 0.6);
+            position += speed[i] * (1.0 + 0.004 * std::sin(kTwoPi * 0.7 * t)) / c.fs;
+            q[i] = position - c.headPos;
+            clock[i] = t + 1.0 / c.fs;
+        }
+        int passed = 0;
+        for (int at = 0; at < frames; at += c.chunk)
+        {
+            const int count = std::min(c.chunk, frames - at);
+            const std::size_t a = static_cast<std::size_t>(at);
+            const std::size_t z = static_cast<std::size_t>(at + count - 1);
+            // A quiet pass reads the q itself.
+            double lastRead = q[z];
+            const te1::Splice::Clearance clear = c.playing
+                                                     ? chunked.passClear(k, q[a], q[z], clock[a], clock[z])
+                                                     : te1::Splice::Clearance::none;
+            const bool pass = c.playing ? clear != te1::Splice::Clearance::none
+                                        : chunked.passQuietly(k, q[a], q[z], clock[a]) ||
+                                              chunked.passThroughBump(k, q[a], q[z], clock[a], clock[z],
+                                                                      count, c.headPos, speed[z], lastRead);
+            for (std::size_t i = a; i <= z; ++i)
+            {
+                double gain = 0.0;
+                const double read = straight.read(k, q[i], c.playing, clock[i], c.headPos, speed[i], gain);
+                double chunkGain = 0.0;
+                const double chunkRead =
+                    pass ? 0.0 : chunked.read(k, q[i], c.playing, clock[i], c.headPos, speed[i], chunkGain);
+                if (pass && c.playing)
+                {
+                    const double expected = clear == te1::Splice::Clearance::quiet
+                                                ? q[i]
+                                                : chunked.bumpRead(k, q[i], clock[i], c.headPos, speed[i]);
+                    ASSERT_EQ(read, expected) << "at " << i;
+                    ASSERT_EQ(gain, 1.0) << "at " << i;
+                }
+                if (!pass)
+                {
+                    ASSERT_EQ(chunkRead, read) << "at " << i;
+                    ASSERT_EQ(chunkGain, gain) << "at " << i;
+                }
+                if (pass && !c.playing && i == z)
+                {
+                    ASSERT_EQ(lastRead, read) << "at " << i;
+                }
+            }
+            passed += pass ? 1 : 0;
+            ASSERT_EQ(chunked.lastPhase(k), straight.lastPhase(k)) << "chunk at " << at;
+            ASSERT_EQ(chunked.bumpStart(k), straight.bumpStart(k)) << "chunk at " << at;
+        }
+        // The loop went round more than twice, every pass started a bump, and most chunks passed.
+        EXPECT_GT(straight.bumpStart(k), 0.0);
+        EXPECT_GT(passed, frames / c.chunk / 2) << c.fs << " " << c.chunk;
+    }
+}
+
+TEST(TapeMotion, TheSplicesDipAndBumpFollowTheirStatedShapes)
+{
+    using te1::Splice;
+    // The dip: -dipDb cos^2 over its width and two gaussian notches, in dB, read as a gain. 1e-14: the
+    // splice's own cosine and level are each within a few units of rounding of the library's.
+    Splice dip;
+    dip.setRate(48000.0);
+    dip.reset();
+    dip.moveTo(0.0);
+    double worst = 0.0;
+    for (double u = 0.0; u <= 1.45; u += 1e-5)
+    {
+        double gain = 0.0;
+        dip.read(0, u, true, 0.0, 0.2, 1.0, gain);
+        double db = 0.0;
+        const double z = (u - Splice::dipCentre) / Splice::dipWidth;
+        if (std::fabs(z) < 1.0)
+            db = -Splice::dipDb * std::pow(std::cos(z * kTwoPi / 4.0), 2.0);
+        for (int n = 0; n < 2; ++n)
+        {
+            const double zn = (u - Splice::notchCentre[n]) / Splice::notchWidth[n];
+            if (std::fabs(zn) < 5.0)
+                db -= Splice::notchDb[n] * std::exp(-zn * zn / 2.0);
+        }
+        worst = std::max(worst, std::fabs(gain / std::pow(10.0, db / 20.0) - 1.0));
+    }
+    EXPECT_LT(worst, 1e-14);
+
+    // The bump: bumpMs (exp(-(t - d) / bumpTau) - exp(-t / bumpTau)) after the hit, the first decay only
+    // once the head's delay d has passed, while the speed (and so d) glides on every sample. 1e-13 s: the
+    // decay follows the clock a sample's factor at a time, each off by a unit of rounding.
+    for (const double fs : {8000.0, 48000.0})
+    {
+        Splice bump;
+        bump.setRate(fs);
+        bump.reset();
+        bump.moveTo(0.0);
+        double gain = 0.0;
+        const double headPos = 0.3;
+        bump.read(0, Splice::bumpAt - 1e-3, false, 0.0, headPos, 1.0, gain);
+        bump.read(0, Splice::bumpAt + 1e-3, false, 1.0 / fs, headPos, 1.0, gain);
+        ASSERT_EQ(bump.bumpStart(0), 1.0 / fs);
+        double worstOffset = 0.0;
+        for (int n = 2; n < static_cast<int>(3.5 * fs); ++n)
+        {
+            const double t = (n - 1) / fs;
+            const double speed = 2.0 - std::exp(-t / 0.6);
+            const double q = 2.0 + t;
+            const double read = bump.read(0, q, false, n / fs, headPos, speed, gain);
+            const double d = headPos / speed;
+            const double e2 = std::exp(-t / Splice::bumpTau);
+            const double e1 = t > d ? std::exp(-(t - d) / Splice::bumpTau) : 1.0;
+            worstOffset =
+                std::max(worstOffset, std::fabs((q - read) / speed - Splice::bumpMs / 1000.0 * (e1 - e2)));
+        }
+        EXPECT_LT(worstOffset, 1e-13) << fs;
+    }
 }
 
 TEST(PlaybackColouring, SaturationFollowsItsCurveAndHoldsAtTheLimit)

@@ -385,14 +385,18 @@ TEST(StageRuns, EchoToneMatchesItsShelvesWhetherTheTrebleRestsOrGlides)
         matcher.fs = fs;
         const std::vector<double> in = noise(static_cast<std::size_t>(0.5 * fs), 0.3);
         const std::size_t turn = in.size() / 3;
-        std::vector<double> straight(in.size());
+        const auto setUp = [&](te1::EchoTone& tone)
         {
-            te1::EchoTone tone;
             tone.prepare(fs, matcher, te1::rm::matchesAt(fs));
             tone.setBass(0.8);
             tone.setTreble(0.3);
             tone.reset();
             tone.design();
+        };
+        std::vector<double> straight(in.size());
+        {
+            te1::EchoTone tone;
+            setUp(tone);
             te1::Biquad bass = tone.bassSection();
             double shelfState = 0.0;
             for (std::size_t n = 0; n < in.size(); ++n)
@@ -411,11 +415,7 @@ TEST(StageRuns, EchoToneMatchesItsShelvesWhetherTheTrebleRestsOrGlides)
         {
             SCOPED_TRACE(length);
             te1::EchoTone tone;
-            tone.prepare(fs, matcher, te1::rm::matchesAt(fs));
-            tone.setBass(0.8);
-            tone.setTreble(0.3);
-            tone.reset();
-            tone.design();
+            setUp(tone);
             const std::vector<double> out = inRuns(
                 in, length,
                 [&](const double* x, double* y, int at, int count)

@@ -220,7 +220,9 @@ void RidoZeze::runChunkFused(Chunk& c, int count)
     runChunk(c, count);
 }
 
-template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outputs, int numSamples)
+template <typename T>
+inline __attribute__((always_inline)) void RidoZeze::run(const T* const* inputs, T* const* outputs,
+                                                         int numSamples)
 {
     beginBlock();
     sinceResync += numSamples;
@@ -251,14 +253,29 @@ template <typename T> void RidoZeze::run(const T* const* inputs, T* const* outpu
     }
 }
 
-void RidoZeze::process(const float* const* inputs, float* const* outputs, int numSamples)
+template <typename T>
+#ifdef KORVANE_ENGINE_DISPATCH
+__attribute__((target("avx2,fma")))
+#endif
+void RidoZeze::runFused(const T* const* inputs, T* const* outputs, int numSamples)
 {
     run(inputs, outputs, numSamples);
 }
 
+void RidoZeze::process(const float* const* inputs, float* const* outputs, int numSamples)
+{
+    if (fused)
+        runFused(inputs, outputs, numSamples);
+    else
+        run(inputs, outputs, numSamples);
+}
+
 void RidoZeze::process(const double* const* inputs, double* const* outputs, int numSamples)
 {
-    run(inputs, outputs, numSamples);
+    if (fused)
+        runFused(inputs, outputs, numSamples);
+    else
+        run(inputs, outputs, numSamples);
 }
 
 } // namespace te1

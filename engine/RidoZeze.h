@@ -114,6 +114,8 @@ private:
     };
 
     template <typename T> void run(const T* const* inputs, T* const* outputs, int numSamples);
+    // run compiled for AVX2 with FMA: the copies into and out of the chunks take four samples at a time.
+    template <typename T> void runFused(const T* const* inputs, T* const* outputs, int numSamples);
     void beginBlock();
     void design();
     void runChunk(Chunk& c, int count);

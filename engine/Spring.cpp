@@ -45,6 +45,8 @@ template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, con
 
 using Row = float[Spring::kLanes];
 
+constexpr int kUnroll = 8;
+
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy.
 template <typename V, int N>
@@ -53,19 +55,33 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
 {
     V p[N];
     V q[N];
+#pragma GCC unroll 16
     for (int n = 0; n < N; ++n)
     {
         load(p[n], s1[n] + lane);
         load(q[n], s2[n] + lane);
     }
-    for (int t = 0; t < count; ++t)
+    const auto step = [&](int t)
     {
         V v;
         load(v, buf[t] + lane);
+#pragma GCC unroll 16
         for (int n = 0; n < N; ++n)
             section(v, p[n], q[n], a1, a2);
         store(buf[t] + lane, v);
+    };
+    // Each section's results land in other registers than its states came from, so a loop of one sample
+    // copies them back; unrolled over several samples the compiler rotates them instead.
+    int t = 0;
+    for (; t + kUnroll <= count; t += kUnroll)
+    {
+#pragma GCC unroll 16
+        for (int u = 0; u < kUnroll; ++u)
+            step(t + u);
     }
+    for (; t < count; ++t)
+        step(t);
+#pragma GCC unroll 16
     for (int n = 0; n < N; ++n)
     {
         store(s1[n] + lane, p[n]);

@@ -25,7 +25,7 @@ public:
     static constexpr int kSections = 51;
     // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 unused.
     static constexpr int kLanes = 8;
-    static constexpr int kAheadMax = 32;
+    static constexpr int kAheadMax = 64;
 
     // The drive's one-poles and the damping as designed for the rate.
     struct Design

@@ -207,11 +207,18 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         // The heard echo takes the playback before the loop cuts.
         c.echo[n] = echoTone.process(c.playback[n]);
     }
-    for (int n = 0; n < count; ++n)
+    // The spring takes each run of samples that it is on for, without a reset inside, in one call.
+    for (int n = 0; n < count;)
     {
         if (c.reverbReset[n])
             spring.reset();
-        c.reverb[n] = c.reverbActive[n] ? spring.process(c.inMono[n]) * c.reverbLevel[n] : 0.0;
+        int end = n + 1;
+        while (end < count && c.reverbActive[end] == c.reverbActive[n] && !c.reverbReset[end])
+            ++end;
+        if (c.reverbActive[n])
+            spring.process(c.inMono + n, c.reverb + n, end - n);
+        for (; n < end; ++n)
+            c.reverb[n] = c.reverbActive[n] ? c.reverb[n] * c.reverbLevel[n] : 0.0;
     }
     for (int n = 0; n < count; ++n)
     {

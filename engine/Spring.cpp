@@ -267,48 +267,98 @@ bool Spring::silent() const
     return true;
 }
 
-double Spring::driveStep(double x)
+template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
 {
-    x += 1e-20;
-    const double d = hp2.process(hp1.process(x));
-    if (matchActive)
+    Biquad h1 = hp1;
+    Biquad h2 = hp2;
+    Biquad l4a = lp4a;
+    Biquad l4b = lp4b;
+    double s1 = lp1State;
+    double p1 = lp1Prev;
+    double s2 = lp2State;
+    double p2 = lp2Prev;
+    for (int n = 0; n < count; ++n)
     {
-        const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * lp1Prev;
-        lp1Prev = d;
-        lp1State += design.lp1Coef * (u1 - lp1State);
-        const double u2 = design.lp2Fir[0] * lp1State + design.lp2Fir[1] * lp2Prev;
-        lp2Prev = lp1State;
-        lp2State += design.lp2Coef * (u2 - lp2State);
+        const double d = h2.process(h1.process(in[n] + 1e-20));
+        if constexpr (Match)
+        {
+            const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
+            p1 = d;
+            s1 += design.lp1Coef * (u1 - s1);
+            const double u2 = design.lp2Fir[0] * s1 + design.lp2Fir[1] * p2;
+            p2 = s1;
+            s2 += design.lp2Coef * (u2 - s2);
+        }
+        else
+        {
+            s1 += design.lp1Coef * (d - s1);
+            s2 += design.lp2Coef * (s1 - s2);
+        }
+        e[n] = l4b.process(l4a.process(s2)) * driveGain;
     }
-    else
-    {
-        lp1State += design.lp1Coef * (d - lp1State);
-        lp2State += design.lp2Coef * (lp1State - lp2State);
-    }
-    return lp4b.process(lp4a.process(lp2State)) * driveGain;
+    hp1 = h1;
+    hp2 = h2;
+    lp4a = l4a;
+    lp4b = l4b;
+    lp1State = s1;
+    lp1Prev = p1;
+    lp2State = s2;
+    lp2Prev = p2;
 }
 
-double Spring::reflectStep(const double* a, const double* b, double e)
+void Spring::drive(const double* in, double* e, int count)
 {
-    double y = 0.0;
+    if (matchActive)
+        driveWith<true>(in, e, count);
+    else
+        driveWith<false>(in, e, count);
+}
+
+template <bool Match> void Spring::reflectLinesWith(const Row* rows, const double* e, double* y, int count)
+{
     for (int i = 0; i < 3; ++i)
     {
-        const int k = lineIndex[i];
-        const double f = a[i] * decay[i];
-        double g = b[i] * decay[i];
-        if (matchActive)
+        float* out = lineOut[i].data();
+        float* back = lineBack[i].data();
+        const int length = lineLength[i];
+        int k = lineIndex[i];
+        double state = damp[i];
+        double prev = dampPrev[i];
+        // Up to the end of the line, then on from its start.
+        for (int t = 0; t < count;)
         {
-            const double in = g;
-            g = design.dampFir[0] * g + design.dampFir[1] * dampPrev[i];
-            dampPrev[i] = in;
+            const int end = std::min(count, t + length - k);
+            for (; t < end; ++t, ++k)
+            {
+                const double f = rows[t][i] * decay[i];
+                double g = rows[t][3 + i] * decay[i];
+                if constexpr (Match)
+                {
+                    const double b = g;
+                    g = design.dampFir[0] * g + design.dampFir[1] * prev;
+                    prev = b;
+                }
+                state += design.dampCoef * (g - state);
+                out[k] = static_cast<float>(reflect[i] * state + lineGain[i] * e[t]);
+                back[k] = static_cast<float>(f);
+                // The same order of additions as a sum over the springs per sample.
+                y[t] = i == 0 ? f : y[t] + f;
+            }
+            if (k == length)
+                k = 0;
         }
-        damp[i] += design.dampCoef * (g - damp[i]);
-        lineOut[i][static_cast<std::size_t>(k)] = static_cast<float>(reflect[i] * damp[i] + lineGain[i] * e);
-        lineBack[i][static_cast<std::size_t>(k)] = static_cast<float>(f);
-        lineIndex[i] = k + 1 == lineLength[i] ? 0 : k + 1;
-        y += f;
+        lineIndex[i] = k;
+        damp[i] = state;
+        dampPrev[i] = prev;
     }
-    return y;
+}
+
+void Spring::reflectLines(const Row* rows, const double* e, double* y, int count)
+{
+    if (matchActive)
+        reflectLinesWith<true>(rows, e, y, count);
+    else
+        reflectLinesWith<false>(rows, e, y, count);
 }
 
 void Spring::fillAhead()
@@ -332,43 +382,47 @@ void Spring::fillAhead()
     aheadPos = 0;
 }
 
-double Spring::process(double x)
+void Spring::process(const double* in, double* out, int count)
 {
-    const double e = driveStep(x);
-    if (aheadPos == aheadCount)
-        fillAhead();
-    const float* ab = ahead[aheadPos++];
-    const double a[3] = {ab[0], ab[1], ab[2]};
-    const double b[3] = {ab[3], ab[4], ab[5]};
-    return reflectStep(a, b, e);
+    while (count > 0)
+    {
+        if (aheadPos == aheadCount)
+            fillAhead();
+        const int n = std::min(count, aheadCount - aheadPos);
+        double e[kAheadMax];
+        drive(in, e, n);
+        reflectLines(ahead + aheadPos, e, out, n);
+        aheadPos += n;
+        in += n;
+        out += n;
+        count -= n;
+    }
 }
 
 double Spring::processReference(double x)
 {
-    const double e = driveStep(x);
-    double a[3];
-    double b[3];
+    double e;
+    drive(&x, &e, 1);
+    Row v;
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
-        float v[2] = {lineOut[i][k], lineBack[i][k]};
-        for (int dir = 0; dir < 2; ++dir)
-        {
-            const int lane = i + 3 * dir;
-            for (int j = 0; j < numStages; ++j)
-            {
-                float& s1 = chainS1[j][lane];
-                float& s2 = chainS2[j][lane];
-                const float w = apA2 * v[dir] + s1;
-                s1 = apA1 * (v[dir] - w) + s2;
-                s2 = v[dir] - apA2 * w;
-                v[dir] = w;
-            }
-        }
-        a[i] = v[0];
-        b[i] = v[1];
+        v[i] = lineOut[i][k];
+        v[3 + i] = lineBack[i][k];
     }
-    return reflectStep(a, b, e);
+    for (int lane = 0; lane < 6; ++lane)
+        for (int j = 0; j < numStages; ++j)
+        {
+            float& s1 = chainS1[j][lane];
+            float& s2 = chainS2[j][lane];
+            const float w = apA2 * v[lane] + s1;
+            s1 = apA1 * (v[lane] - w) + s2;
+            s2 = v[lane] - apA2 * w;
+            v[lane] = w;
+        }
+    double y;
+    reflectLines(&v, &e, &y, 1);
+    return y;
 }
 
 } // namespace te1

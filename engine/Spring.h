@@ -42,8 +42,15 @@ public:
     // into 0..MAXN), then resets. matching: whether rates other than 48 kHz may match its responses.
     void prepare(double fs, bool matching, int sections = kSections);
     void reset();
-    // One sample of the engine's mono input in, the sum of the three outgoing waves out.
-    double process(double x);
+    // count samples of the engine's mono input in, the sum of the three outgoing waves out; in and out may
+    // be the same array.
+    void process(const double* in, double* out, int count);
+    double process(double x)
+    {
+        double y;
+        process(&x, &y, 1);
+        return y;
+    }
     double processReference(double x);
     // A unit pulse at the read end of spring i's outgoing line.
     void pluck(int i) { lineOut[i][0] = 1.0f; }
@@ -77,9 +84,15 @@ private:
     static constexpr double lp4Hz = 4800.0;
     static constexpr double driveDb = 5.4;
 
-    double driveStep(double x);
-    // Damping, reflection and line writes for this sample from the chain outputs a (outgoing) and b.
-    double reflectStep(const double* a, const double* b, double e);
+    using Row = float[kLanes];
+
+    // The drive filters from in to e.
+    void drive(const double* in, double* e, int count);
+    template <bool Match> void driveWith(const double* in, double* e, int count);
+    // Damping, reflection and line writes for count samples from the chain outputs in rows, with the
+    // drive e; y is the sum of the outgoing waves.
+    void reflectLines(const Row* rows, const double* e, double* y, int count);
+    template <bool Match> void reflectLinesWith(const Row* rows, const double* e, double* y, int count);
     void fillAhead();
 
     double sampleRate = 48000.0;
@@ -101,10 +114,10 @@ private:
     std::vector<float> lineBack[3];
     int lineIndex[3] = {0, 0, 0};
     // Section j's two allpass states, per lane.
-    alignas(64) float chainS1[MAXN][kLanes] = {};
-    alignas(64) float chainS2[MAXN][kLanes] = {};
+    alignas(64) Row chainS1[MAXN] = {};
+    alignas(64) Row chainS2[MAXN] = {};
     // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
-    alignas(64) float ahead[kAheadMax][kLanes] = {};
+    alignas(64) Row ahead[kAheadMax] = {};
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;

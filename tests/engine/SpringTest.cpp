@@ -146,10 +146,11 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         double fs;
         int stages;
     };
-    // 51 = twelve groups of four sections and three single ones; 7 and 0 exercise the remainder and the
-    // pass-through; 1000 Hz gives one-sample lines, so the look-ahead shrinks to a single sample.
-    const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96},
-                          {48000.0, 7},  {48000.0, 0},  {1000.0, 51}};
+    // 51 = eight groups of six sections and a group of three; 7 and 0 exercise the remainder and the
+    // pass-through; short lines shorten the look-ahead: 2000 Hz to 30 samples (not a whole number of the
+    // kernels' eight-sample steps), 4000 Hz to 7 (less than one step), 1000 Hz to a single sample.
+    const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96}, {48000.0, 7},
+                          {48000.0, 0},  {2000.0, 7},   {4000.0, 51},  {1000.0, 51}};
     for (const Case& c : cases)
     {
         Spring reference;
@@ -170,6 +171,41 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         // The vector clones may fuse multiply-adds, which rounds differently; the tank recirculates that
         // to about 1e-5 of the peak and no further (a wrong lane or index would show at full scale).
         EXPECT_LE(worst, 1e-4 * peak) << "fs " << c.fs << " stages " << c.stages;
+    }
+}
+
+TEST(SpringTank, GivesTheSameSamplesWhateverPiecesTheInputComesIn)
+{
+    // Pieces end inside and across the look-ahead and the lines' wraps; in place as well as apart.
+    struct Case
+    {
+        double fs;
+        int piece;
+        bool inPlace;
+    };
+    const Case cases[] = {{48000.0, 64, false},  {48000.0, 7, true},  {44100.0, 65, false},
+                          {44100.0, 1000, true}, {2000.0, 13, false}, {2000.0, 29, true},
+                          {96000.0, 513, false}, {96000.0, 1, false}};
+    for (const Case& c : cases)
+    {
+        const std::vector<double> in = burstThenSilence(c.fs);
+        Spring bySample;
+        Spring byPiece;
+        prepareWith(bySample, c.fs, c.fs < 10000.0 ? 7 : Spring::kSections);
+        prepareWith(byPiece, c.fs, c.fs < 10000.0 ? 7 : Spring::kSections);
+        std::vector<double> out(in.size());
+        std::vector<double> buffer = in;
+        for (std::size_t n = 0; n < in.size(); n += static_cast<std::size_t>(c.piece))
+        {
+            const int count = static_cast<int>(std::min(in.size() - n, static_cast<std::size_t>(c.piece)));
+            byPiece.process(in.data() + n, c.inPlace ? buffer.data() + n : out.data() + n, count);
+        }
+        if (c.inPlace)
+            out = buffer;
+        // The same operations in the same order: the samples are identical, not just close.
+        for (std::size_t n = 0; n < in.size(); ++n)
+            ASSERT_EQ(out[n], bySample.process(in[n]))
+                << "fs " << c.fs << " piece " << c.piece << " sample " << n;
     }
 }
 

@@ -23,12 +23,12 @@ typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
 
 // Vectors go by reference only: passing them by value would depend on the target's ABI.
-template <typename V> KORVANE_SPRING_INLINE void load(V& v, const float* p)
+template <typename V, typename T> KORVANE_SPRING_INLINE void load(V& v, const T* p)
 {
     std::memcpy(&v, p, sizeof v);
 }
 
-template <typename V> KORVANE_SPRING_INLINE void store(float* p, const V& v)
+template <typename V, typename T> KORVANE_SPRING_INLINE void store(T* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -144,6 +144,30 @@ void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, floa
     runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
     runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2);
 }
+
+// Calls run(from, n, at) for the pieces of count samples from positions k of the three lines of lengths
+// `length` on: n samples from sample `from` on, at line positions from at[i] on, split wherever a line
+// wraps. Leaves k at the positions after the last sample.
+template <typename Run>
+KORVANE_SPRING_INLINE void forEachPiece(int (&k)[3], const int (&length)[3], int count, const Run& run)
+{
+    for (int t = 0; t < count;)
+    {
+        const int n = std::min({count - t, length[0] - k[0], length[1] - k[1], length[2] - k[2]});
+        run(t, n, k);
+        t += n;
+        for (int i = 0; i < 3; ++i)
+        {
+            k[i] += n;
+            if (k[i] == length[i])
+                k[i] = 0;
+        }
+    }
+}
+
+// The three springs' reflections side by side; lane 3 carries no spring.
+typedef double Springs __attribute__((vector_size(4 * sizeof(double))));
+typedef float SpringsFloat __attribute__((vector_size(4 * sizeof(float))));
 
 } // namespace
 
@@ -316,41 +340,56 @@ void Spring::drive(const double* in, double* e, int count)
 
 template <bool Match> void Spring::reflectLinesWith(const Row* rows, const double* e, double* y, int count)
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        float* out = lineOut[i].data();
-        float* back = lineBack[i].data();
-        const int length = lineLength[i];
-        int k = lineIndex[i];
-        double state = damp[i];
-        double prev = dampPrev[i];
-        // Up to the end of the line, then on from its start.
-        for (int t = 0; t < count;)
-        {
-            const int end = std::min(count, t + length - k);
-            for (; t < end; ++t, ++k)
-            {
-                const double f = rows[t][i] * decay[i];
-                double g = rows[t][3 + i] * decay[i];
-                if constexpr (Match)
-                {
-                    const double b = g;
-                    g = design.dampFir[0] * g + design.dampFir[1] * prev;
-                    prev = b;
-                }
-                state += design.dampCoef * (g - state);
-                out[k] = static_cast<float>(reflect[i] * state + lineGain[i] * e[t]);
-                back[k] = static_cast<float>(f);
-                // The same order of additions as a sum over the springs per sample.
-                y[t] = i == 0 ? f : y[t] + f;
-            }
-            if (k == length)
-                k = 0;
-        }
-        lineIndex[i] = k;
-        damp[i] = state;
-        dampPrev[i] = prev;
-    }
+    Springs loss;
+    Springs gain;
+    Springs sign;
+    Springs state;
+    Springs prev;
+    load(loss, decay);
+    load(gain, lineGain);
+    load(sign, reflect);
+    load(state, damp);
+    load(prev, dampPrev);
+    forEachPiece(lineIndex, lineLength, count,
+                 [&](int from, int n, const int(&at)[3])
+                 {
+                     float* out[3];
+                     float* back[3];
+                     for (int i = 0; i < 3; ++i)
+                     {
+                         out[i] = lineOut[i].data() + at[i];
+                         back[i] = lineBack[i].data() + at[i];
+                     }
+                     for (int m = 0; m < n; ++m)
+                     {
+                         const int t = from + m;
+                         // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
+                         SpringsFloat a;
+                         SpringsFloat b;
+                         load(a, rows[t]);
+                         load(b, rows[t] + 3);
+                         const Springs f = __builtin_convertvector(a, Springs) * loss;
+                         Springs g = __builtin_convertvector(b, Springs) * loss;
+                         if constexpr (Match)
+                         {
+                             const Springs in = g;
+                             g = design.dampFir[0] * g + design.dampFir[1] * prev;
+                             prev = in;
+                         }
+                         state += design.dampCoef * (g - state);
+                         const SpringsFloat o =
+                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
+                         const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
+                         for (int i = 0; i < 3; ++i)
+                         {
+                             out[i][m] = o[i];
+                             back[i][m] = r[i];
+                         }
+                         y[t] = f[0] + f[1] + f[2];
+                     }
+                 });
+    store(damp, state);
+    store(dampPrev, prev);
 }
 
 void Spring::reflectLines(const Row* rows, const double* e, double* y, int count)
@@ -363,20 +402,22 @@ void Spring::reflectLines(const Row* rows, const double* e, double* y, int count
 
 void Spring::fillAhead()
 {
-    for (int t = 0; t < aheadSize; ++t)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            // t < aheadSize <= lineLength: at most one wrap.
-            int k = lineIndex[i] + t;
-            if (k >= lineLength[i])
-                k -= lineLength[i];
-            ahead[t][i] = lineOut[i][static_cast<std::size_t>(k)];
-            ahead[t][3 + i] = lineBack[i][static_cast<std::size_t>(k)];
-        }
-        ahead[t][6] = 0.0f;
-        ahead[t][7] = 0.0f;
-    }
+    // Lanes 6 and 7 stay silent: nothing writes them, and the chains keep silence silent.
+    int k[3] = {lineIndex[0], lineIndex[1], lineIndex[2]};
+    forEachPiece(k, lineLength, aheadSize,
+                 [&](int from, int n, const int(&at)[3])
+                 {
+                     for (int i = 0; i < 3; ++i)
+                     {
+                         const float* out = lineOut[i].data() + at[i];
+                         const float* back = lineBack[i].data() + at[i];
+                         for (int m = 0; m < n; ++m)
+                         {
+                             ahead[from + m][i] = out[m];
+                             ahead[from + m][3 + i] = back[m];
+                         }
+                     }
+                 });
     runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
     aheadCount = aheadSize;
     aheadPos = 0;

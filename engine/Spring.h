@@ -70,7 +70,8 @@ public:
 private:
     static constexpr double lineTime[3] = {0.023, 0.0263, 0.0286};
     static constexpr double lineGainDb[3] = {-1.0, 0.0, -3.0};
-    static constexpr double reflect[3] = {1.0, -1.0, -1.0};
+    // Per-spring values have a fourth entry, always zero, so that the three are one vector.
+    static constexpr double reflect[4] = {1.0, -1.0, -1.0, 0.0};
     static constexpr double t60 = 3.08;
     static constexpr double dampHz = 7000.0;
     static constexpr double apHz = 3967.0;
@@ -101,8 +102,8 @@ private:
     float apA1 = 0.0f;
     float apA2 = 0.0f;
     int lineLength[3] = {1, 1, 1};
-    double decay[3] = {0.0, 0.0, 0.0};
-    double lineGain[3] = {0.0, 0.0, 0.0};
+    double decay[4] = {};
+    double lineGain[4] = {};
     double driveGain = 1.0;
     Biquad hp1;
     Biquad hp2;
@@ -121,8 +122,8 @@ private:
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;
-    double damp[3] = {0.0, 0.0, 0.0};
-    double dampPrev[3] = {0.0, 0.0, 0.0};
+    double damp[4] = {};
+    double dampPrev[4] = {};
     double lp1State = 0.0;
     double lp1Prev = 0.0;
     double lp2State = 0.0;

@@ -146,9 +146,10 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         double fs;
         int stages;
     };
-    // 51 = eight groups of six sections and a group of three; 7 and 0 exercise the remainder and the
-    // pass-through; short lines shorten the look-ahead: 2000 Hz to 30 samples (not a whole number of the
-    // kernels' eight-sample steps), 4000 Hz to 7 (less than one step), 1000 Hz to a single sample.
+    // 51 = eight passes of six sections and one of three; 7 and 0 exercise the remainder and the
+    // pass-through; short lines shorten the look-ahead: 2000 Hz to 30 samples (not
+    // a whole number of the kernels' eight-sample steps), 4000 Hz to 7 (less than one step), 1000 Hz to a
+    // single sample.
     const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96}, {48000.0, 7},
                           {48000.0, 0},  {2000.0, 7},   {4000.0, 51},  {1000.0, 51}};
     for (const Case& c : cases)

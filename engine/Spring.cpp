@@ -165,6 +165,36 @@ KORVANE_SPRING_INLINE void forEachPiece(int (&k)[3], const int (&length)[3], int
     }
 }
 
+// Eight rows of the chain lanes from samples m..m+7 of six lines (lanes 6 and 7 zero): the lines' runs
+// of eight as rows of a matrix, transposed.
+KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m, Row* rows)
+{
+    Lanes8 r[6];
+    for (int lane = 0; lane < 6; ++lane)
+        load(r[lane], lines[lane] + m);
+    const Lanes8 zero = {};
+    // Pairs of lanes interleaved, then pairs of pairs, then the halves of the rows exchanged.
+    const Lanes8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes8 t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes8 t5 = __builtin_shufflevector(r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes8 u[8] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t4, zero, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t4, zero, 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t5, zero, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t5, zero, 2, 3, 10, 11, 6, 7, 14, 15)};
+    for (int q = 0; q < 4; ++q)
+    {
+        store(rows[q], Lanes8(__builtin_shufflevector(u[q], u[4 + q], 0, 1, 2, 3, 8, 9, 10, 11)));
+        store(rows[4 + q], Lanes8(__builtin_shufflevector(u[q], u[4 + q], 4, 5, 6, 7, 12, 13, 14, 15)));
+    }
+}
+
 // The three springs' reflections side by side; lane 3 carries no spring.
 typedef double Springs __attribute__((vector_size(4 * sizeof(double))));
 typedef float SpringsFloat __attribute__((vector_size(4 * sizeof(float))));
@@ -402,21 +432,24 @@ void Spring::reflectLines(const Row* rows, const double* e, double* y, int count
 
 void Spring::fillAhead()
 {
-    // Lanes 6 and 7 stay silent: nothing writes them, and the chains keep silence silent.
+    // Lanes 6 and 7 stay silent: nothing writes them (the transposition writes zeros), and the chains
+    // keep silence silent.
     int k[3] = {lineIndex[0], lineIndex[1], lineIndex[2]};
     forEachPiece(k, lineLength, aheadSize,
                  [&](int from, int n, const int(&at)[3])
                  {
+                     const float* lines[6];
                      for (int i = 0; i < 3; ++i)
                      {
-                         const float* out = lineOut[i].data() + at[i];
-                         const float* back = lineBack[i].data() + at[i];
-                         for (int m = 0; m < n; ++m)
-                         {
-                             ahead[from + m][i] = out[m];
-                             ahead[from + m][3 + i] = back[m];
-                         }
+                         lines[i] = lineOut[i].data() + at[i];
+                         lines[3 + i] = lineBack[i].data() + at[i];
                      }
+                     int m = 0;
+                     for (; m + 8 <= n; m += 8)
+                         transposeEight(lines, m, ahead + from + m);
+                     for (; m < n; ++m)
+                         for (int lane = 0; lane < 6; ++lane)
+                             ahead[from + m][lane] = lines[lane][m];
                  });
     runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
     aheadCount = aheadSize;

@@ -216,9 +216,13 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         while (end < count && c.reverbActive[end] == c.reverbActive[n] && !c.reverbReset[end])
             ++end;
         if (c.reverbActive[n])
+        {
             spring.process(c.inMono + n, c.reverb + n, end - n);
+            for (; n < end; ++n)
+                c.reverb[n] *= c.reverbLevel[n];
+        }
         for (; n < end; ++n)
-            c.reverb[n] = c.reverbActive[n] ? c.reverb[n] * c.reverbLevel[n] : 0.0;
+            c.reverb[n] = 0.0;
     }
     for (int n = 0; n < count; ++n)
     {

@@ -225,7 +225,6 @@ void Spring::prepare(double fs, bool matching, int sections)
     design.dampFir[0] = dampDesign.c0;
     design.dampFir[1] = dampDesign.c1;
 
-    aheadSize = kAheadMax;
     for (int i = 0; i < 3; ++i)
     {
         // The chain's delay at 900 Hz comes out of the line, so a pass still lasts lineTime there.
@@ -234,8 +233,12 @@ void Spring::prepare(double fs, bool matching, int sections)
         lineBack[i].assign(static_cast<std::size_t>(lineLength[i]), 0.0f);
         decay[i] = std::pow(10.0, -3.0 * lineTime[i] / t60);
         lineGain[i] = std::pow(10.0, lineGainDb[i] / 20.0);
-        aheadSize = std::min(aheadSize, lineLength[i]);
     }
+    const int shortest = std::min({lineLength[0], lineLength[1], lineLength[2]});
+    // Late quarters need two blocks in the lines, and blocks long enough to pay for moving the lanes.
+    const bool late = shortest / 2 >= 16 && numStages >= 4;
+    aheadSize = late ? std::min(kAheadMax, shortest / 2) : std::min(kAheadMax, shortest);
+    lateSections = late ? numStages / 4 : 0;
 
     hp1.setCoefficients(rm::rbjHighpass(std::min(hp1Hz, kDirectLimit * fs), hp1Q, fs));
     hp2.setCoefficients(rm::rbjHighpass(std::min(hp2Hz, kDirectLimit * fs), hp2Q, fs));
@@ -300,6 +303,9 @@ void Spring::reset()
     }
     std::memset(chainS1, 0, sizeof chainS1);
     std::memset(chainS2, 0, sizeof chainS2);
+    std::memset(leading, 0, sizeof leading);
+    leadingSide = 0;
+    leadingPrimed = false;
     aheadCount = 0;
     aheadPos = 0;
     hp1.clear();
@@ -430,11 +436,11 @@ void Spring::reflectLines(const Row* rows, const double* e, double* y, int count
         reflectLinesWith<false>(rows, e, y, count);
 }
 
-void Spring::fillAhead()
+void Spring::gather(int offset, Row* rows)
 {
-    // Lanes 6 and 7 stay silent: nothing writes them (the transposition writes zeros), and the chains
-    // keep silence silent.
-    int k[3] = {lineIndex[0], lineIndex[1], lineIndex[2]};
+    int k[3];
+    for (int i = 0; i < 3; ++i)
+        k[i] = (lineIndex[i] + offset) % lineLength[i];
     forEachPiece(k, lineLength, aheadSize,
                  [&](int from, int n, const int(&at)[3])
                  {
@@ -446,14 +452,57 @@ void Spring::fillAhead()
                      }
                      int m = 0;
                      for (; m + 8 <= n; m += 8)
-                         transposeEight(lines, m, ahead + from + m);
+                         transposeEight(lines, m, rows + from + m);
                      for (; m < n; ++m)
                          for (int lane = 0; lane < 6; ++lane)
-                             ahead[from + m][lane] = lines[lane][m];
+                             rows[from + m][lane] = lines[lane][m];
                  });
-    runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
+}
+
+void Spring::fillAhead()
+{
     aheadCount = aheadSize;
     aheadPos = 0;
+    const int late = lateSections;
+    if (late == 0)
+    {
+        // Lanes 6 and 7 stay silent: the transposition writes zeros, and the chains keep silence silent.
+        gather(0, ahead);
+        runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
+        return;
+    }
+    const int leadingStages = numStages - late;
+    Row* now = leading[leadingSide ^ 1];
+    Row* next = leading[leadingSide];
+    if (!leadingPrimed)
+    {
+        // The late lanes' states are still silent, and their input is too.
+        gather(0, now);
+        runChains(chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2);
+        leadingPrimed = true;
+    }
+    gather(aheadSize, next);
+    // This block's leading outputs go through the late quarters, spring by spring, while the next block
+    // goes through the leading sections.
+    for (int t = 0; t < aheadSize; ++t)
+    {
+        next[t][6] = now[t][0];
+        next[t][7] = now[t][3];
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        runChains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2);
+        // The spring's outputs out of the spare lanes, and the next spring's inputs (or silence) in.
+        for (int t = 0; t < aheadSize; ++t)
+        {
+            ahead[t][i] = next[t][6];
+            ahead[t][3 + i] = next[t][7];
+            next[t][6] = i < 2 ? now[t][i + 1] : 0.0f;
+            next[t][7] = i < 2 ? now[t][i + 4] : 0.0f;
+        }
+    }
+    runChains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1, apA2);
+    leadingSide ^= 1;
 }
 
 void Spring::process(const double* in, double* out, int count)

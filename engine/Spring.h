@@ -14,16 +14,19 @@ namespace te1
 //
 // The six chains (three springs, two directions) run as the lanes of one vector, and process() runs them
 // a block ahead: what a chain reads for the next aheadSize samples is already in its line, because a
-// line is only overwritten a whole line length after it was written. processReference() is the plain
-// sample-by-sample form that process() must reproduce; drive one object with only one of them between
-// resets, since process() keeps the chain states up to a block ahead.
+// line is only overwritten a whole line length after it was written. Where the lines hold two blocks,
+// the chains' last quarters run in the two spare lanes, a block later than the rest: lane 6 takes those
+// of chains 0, 1 and 2 one after another, lane 7 those of 3, 4 and 5, so a block takes three quarters
+// of the vector sections. processReference() is the plain sample-by-sample form that process() must
+// reproduce; drive one object with only one of them between resets, since process() keeps the chain
+// states up to two blocks ahead and in its own order.
 class Spring
 {
 public:
     static constexpr int MAXN = 96;
     // The tank's dispersion sections per chain.
     static constexpr int kSections = 51;
-    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 unused.
+    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 spare.
     static constexpr int kLanes = 8;
     static constexpr int kAheadMax = 64;
 
@@ -95,6 +98,8 @@ private:
     void reflectLines(const Row* rows, const double* e, double* y, int count);
     template <bool Match> void reflectLinesWith(const Row* rows, const double* e, double* y, int count);
     void fillAhead();
+    // Copies aheadSize samples of the lines from `offset` samples after their positions into lanes 0..5.
+    void gather(int offset, Row* rows);
 
     double sampleRate = 48000.0;
     int numStages = 0;
@@ -119,6 +124,12 @@ private:
     alignas(64) Row chainS2[MAXN] = {};
     // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
     alignas(64) Row ahead[kAheadMax] = {};
+    // Where the quarters run late: the leading sections' outputs, this block's and the next one's in turn.
+    alignas(64) Row leading[2][kAheadMax] = {};
+    int leadingSide = 0;
+    bool leadingPrimed = false;
+    // Sections a chain runs late, in the spare lanes (0: none, every section runs in its own lane).
+    int lateSections = 0;
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;

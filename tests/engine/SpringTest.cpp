@@ -146,12 +146,15 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         double fs;
         int stages;
     };
-    // 51 = eight passes of six sections and one of three; 7 and 0 exercise the remainder and the
-    // pass-through; short lines shorten the look-ahead: 2000 Hz to 30 samples (not
-    // a whole number of the kernels' eight-sample steps), 4000 Hz to 7 (less than one step), 1000 Hz to a
-    // single sample.
+    // Where the lines hold two look-ahead blocks the last quarter of each chain runs a block late in the
+    // spare lanes: 51 sections as 39 leading (six passes of six and one of three) and 12 late, 7 as 6 and
+    // 1, 4 as 3 and 1 (no leading section left after the late ones), 0 passes through; 4000 Hz has a
+    // 40-sample block, 6000 Hz a 42-sample one (not a whole number of eight-sample steps). Shorter lines
+    // run every section in its own lane: 2000 Hz with a 30-sample block, 4000 Hz with 51 sections a
+    // 7-sample one (less than one step), 1000 Hz a single sample.
     const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96}, {48000.0, 7},
-                          {48000.0, 0},  {2000.0, 7},   {4000.0, 51},  {1000.0, 51}};
+                          {48000.0, 0},  {8000.0, 4},   {4000.0, 7},   {6000.0, 51},
+                          {2000.0, 7},   {4000.0, 51},  {1000.0, 51}};
     for (const Case& c : cases)
     {
         Spring reference;

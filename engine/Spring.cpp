@@ -116,7 +116,7 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
     runRest<V, G - 1>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2);
 }
 
-// All eight lanes in one register where the target has them; lanes 6 and 7 carry no chain.
+// All eight lanes in one register where the target has them, the spare lanes 6 and 7 included.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target)
 #define KORVANE_SPRING_DISPATCH

@@ -20,18 +20,14 @@ std::vector<double> noiseBlock()
     return v;
 }
 
-template <double (te1::Spring::*Step)(double)> void springAt48k(benchmark::State& state)
+// Step renders one block of in and returns a sum of it, so that nothing is optimised away.
+template <typename Step> void springAt48k(benchmark::State& state, Step step)
 {
     te1::Spring spring;
     spring.prepare(48000.0, 1);
     const std::vector<double> in = noiseBlock();
     for (auto _ : state)
-    {
-        double sum = 0.0;
-        for (double x : in)
-            sum += (spring.*Step)(x);
-        benchmark::DoNotOptimize(sum);
-    }
+        benchmark::DoNotOptimize(step(spring, in));
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["ns/sample"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kBlock,
@@ -40,12 +36,28 @@ template <double (te1::Spring::*Step)(double)> void springAt48k(benchmark::State
 
 void SpringReference(benchmark::State& state)
 {
-    springAt48k<&te1::Spring::processReference>(state);
+    springAt48k(state,
+                [](te1::Spring& spring, const std::vector<double>& in)
+                {
+                    double sum = 0.0;
+                    for (double x : in)
+                        sum += spring.processReference(x);
+                    return sum;
+                });
 }
 
 void SpringVectorised(benchmark::State& state)
 {
-    springAt48k<&te1::Spring::process>(state);
+    std::vector<double> out(kBlock);
+    springAt48k(state,
+                [&out](te1::Spring& spring, const std::vector<double>& in)
+                {
+                    spring.process(in.data(), out.data(), kBlock);
+                    double sum = 0.0;
+                    for (double y : out)
+                        sum += y;
+                    return sum;
+                });
 }
 
 } // namespace

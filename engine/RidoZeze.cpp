@@ -204,8 +204,12 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
     // The heard echo takes the playback before the loop cuts.
     echoTone.process(c.playback, c.echo, count);
     const int reverbRun = c.reverbRun;
-    for (int n = 0; n < reverbRun; ++n)
-        c.reverb[n] = spring.process(c.inMono[n]) * c.reverbLevel[n];
+    if (reverbRun > 0)
+    {
+        spring.process(c.inMono, c.reverb, reverbRun);
+        for (int n = 0; n < reverbRun; ++n)
+            c.reverb[n] *= c.reverbLevel[n];
+    }
     if (c.reverbReset)
         spring.reset();
     std::fill(c.reverb + reverbRun, c.reverb + count, 0.0);

@@ -23,12 +23,12 @@ typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
 
 // Vectors go by reference only: passing them by value would depend on the target's ABI.
-template <typename V> KORVANE_SPRING_INLINE void load(V& v, const float* p)
+template <typename V, typename T> KORVANE_SPRING_INLINE void load(V& v, const T* p)
 {
     std::memcpy(&v, p, sizeof v);
 }
 
-template <typename V> KORVANE_SPRING_INLINE void store(float* p, const V& v)
+template <typename V, typename T> KORVANE_SPRING_INLINE void store(T* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -45,6 +45,8 @@ template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, con
 
 using Row = float[Spring::kLanes];
 
+constexpr int kUnroll = 8;
+
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy.
 template <typename V, int N>
@@ -53,19 +55,33 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
 {
     V p[N];
     V q[N];
+#pragma GCC unroll 16
     for (int n = 0; n < N; ++n)
     {
         load(p[n], s1[n] + lane);
         load(q[n], s2[n] + lane);
     }
-    for (int t = 0; t < count; ++t)
+    const auto step = [&](int t)
     {
         V v;
         load(v, buf[t] + lane);
+#pragma GCC unroll 16
         for (int n = 0; n < N; ++n)
             section(v, p[n], q[n], a1, a2);
         store(buf[t] + lane, v);
+    };
+    // Each section's results land in other registers than its states came from, so a loop of one sample
+    // copies them back; unrolled over several samples the compiler rotates them instead.
+    int t = 0;
+    for (; t + kUnroll <= count; t += kUnroll)
+    {
+#pragma GCC unroll 16
+        for (int u = 0; u < kUnroll; ++u)
+            step(t + u);
     }
+    for (; t < count; ++t)
+        step(t);
+#pragma GCC unroll 16
     for (int n = 0; n < N; ++n)
     {
         store(s1[n] + lane, p[n]);
@@ -100,7 +116,7 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
     runRest<V, G - 1>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2);
 }
 
-// All eight lanes in one register where the target has them; lanes 6 and 7 carry no chain.
+// All eight lanes in one register where the target has them, the spare lanes 6 and 7 included.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target)
 #define KORVANE_SPRING_DISPATCH
@@ -129,6 +145,60 @@ void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, floa
     runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2);
 }
 
+// Calls run(from, n, at) for the pieces of count samples from positions k of the three lines of lengths
+// `length` on: n samples from sample `from` on, at line positions from at[i] on, split wherever a line
+// wraps. Leaves k at the positions after the last sample.
+template <typename Run>
+KORVANE_SPRING_INLINE void forEachPiece(int (&k)[3], const int (&length)[3], int count, const Run& run)
+{
+    for (int t = 0; t < count;)
+    {
+        const int n = std::min({count - t, length[0] - k[0], length[1] - k[1], length[2] - k[2]});
+        run(t, n, k);
+        t += n;
+        for (int i = 0; i < 3; ++i)
+        {
+            k[i] += n;
+            if (k[i] == length[i])
+                k[i] = 0;
+        }
+    }
+}
+
+// Eight rows of the chain lanes from samples m..m+7 of six lines (lanes 6 and 7 zero): the lines' runs
+// of eight as rows of a matrix, transposed.
+KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m, Row* rows)
+{
+    Lanes8 r[6];
+    for (int lane = 0; lane < 6; ++lane)
+        load(r[lane], lines[lane] + m);
+    const Lanes8 zero = {};
+    // Pairs of lanes interleaved, then pairs of pairs, then the halves of the rows exchanged.
+    const Lanes8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes8 t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes8 t5 = __builtin_shufflevector(r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes8 u[8] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t4, zero, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t4, zero, 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t5, zero, 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t5, zero, 2, 3, 10, 11, 6, 7, 14, 15)};
+    for (int q = 0; q < 4; ++q)
+    {
+        store(rows[q], Lanes8(__builtin_shufflevector(u[q], u[4 + q], 0, 1, 2, 3, 8, 9, 10, 11)));
+        store(rows[4 + q], Lanes8(__builtin_shufflevector(u[q], u[4 + q], 4, 5, 6, 7, 12, 13, 14, 15)));
+    }
+}
+
+// The three springs' reflections side by side; lane 3 carries no spring.
+typedef double Springs __attribute__((vector_size(4 * sizeof(double))));
+typedef float SpringsFloat __attribute__((vector_size(4 * sizeof(float))));
+
 } // namespace
 
 void Spring::prepare(double fs, bool matching, int sections)
@@ -155,7 +225,6 @@ void Spring::prepare(double fs, bool matching, int sections)
     design.dampFir[0] = dampDesign.c0;
     design.dampFir[1] = dampDesign.c1;
 
-    aheadSize = kAheadMax;
     for (int i = 0; i < 3; ++i)
     {
         // The chain's delay at 900 Hz comes out of the line, so a pass still lasts lineTime there.
@@ -164,8 +233,12 @@ void Spring::prepare(double fs, bool matching, int sections)
         lineBack[i].assign(static_cast<std::size_t>(lineLength[i]), 0.0f);
         decay[i] = std::pow(10.0, -3.0 * lineTime[i] / t60);
         lineGain[i] = std::pow(10.0, lineGainDb[i] / 20.0);
-        aheadSize = std::min(aheadSize, lineLength[i]);
     }
+    const int shortest = std::min({lineLength[0], lineLength[1], lineLength[2]});
+    // Late quarters need two blocks in the lines, and blocks long enough to pay for moving the lanes.
+    const bool late = shortest / 2 >= 16 && numStages >= 4;
+    aheadSize = late ? std::min(kAheadMax, shortest / 2) : std::min(kAheadMax, shortest);
+    lateSections = late ? numStages / 4 : 0;
 
     hp1.setCoefficients(rm::rbjHighpass(std::min(hp1Hz, kDirectLimit * fs), hp1Q, fs));
     hp2.setCoefficients(rm::rbjHighpass(std::min(hp2Hz, kDirectLimit * fs), hp2Q, fs));
@@ -230,6 +303,9 @@ void Spring::reset()
     }
     std::memset(chainS1, 0, sizeof chainS1);
     std::memset(chainS2, 0, sizeof chainS2);
+    std::memset(leading, 0, sizeof leading);
+    leadingSide = 0;
+    leadingPrimed = false;
     aheadCount = 0;
     aheadPos = 0;
     hp1.clear();
@@ -251,108 +327,225 @@ bool Spring::silent() const
     return true;
 }
 
-double Spring::driveStep(double x)
+template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
 {
-    x += 1e-20;
-    const double d = hp2.process(hp1.process(x));
-    if (matchActive)
+    Biquad h1 = hp1;
+    Biquad h2 = hp2;
+    Biquad l4a = lp4a;
+    Biquad l4b = lp4b;
+    double s1 = lp1State;
+    double p1 = lp1Prev;
+    double s2 = lp2State;
+    double p2 = lp2Prev;
+    for (int n = 0; n < count; ++n)
     {
-        const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * lp1Prev;
-        lp1Prev = d;
-        lp1State += design.lp1Coef * (u1 - lp1State);
-        const double u2 = design.lp2Fir[0] * lp1State + design.lp2Fir[1] * lp2Prev;
-        lp2Prev = lp1State;
-        lp2State += design.lp2Coef * (u2 - lp2State);
+        const double d = h2.process(h1.process(in[n] + 1e-20));
+        if constexpr (Match)
+        {
+            const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
+            p1 = d;
+            s1 += design.lp1Coef * (u1 - s1);
+            const double u2 = design.lp2Fir[0] * s1 + design.lp2Fir[1] * p2;
+            p2 = s1;
+            s2 += design.lp2Coef * (u2 - s2);
+        }
+        else
+        {
+            s1 += design.lp1Coef * (d - s1);
+            s2 += design.lp2Coef * (s1 - s2);
+        }
+        e[n] = l4b.process(l4a.process(s2)) * driveGain;
     }
-    else
-    {
-        lp1State += design.lp1Coef * (d - lp1State);
-        lp2State += design.lp2Coef * (lp1State - lp2State);
-    }
-    return lp4b.process(lp4a.process(lp2State)) * driveGain;
+    hp1 = h1;
+    hp2 = h2;
+    lp4a = l4a;
+    lp4b = l4b;
+    lp1State = s1;
+    lp1Prev = p1;
+    lp2State = s2;
+    lp2Prev = p2;
 }
 
-double Spring::reflectStep(const double* a, const double* b, double e)
+void Spring::drive(const double* in, double* e, int count)
 {
-    double y = 0.0;
+    if (matchActive)
+        driveWith<true>(in, e, count);
+    else
+        driveWith<false>(in, e, count);
+}
+
+template <bool Match> void Spring::reflectLinesWith(const Row* rows, const double* e, double* y, int count)
+{
+    Springs loss;
+    Springs gain;
+    Springs sign;
+    Springs state;
+    Springs prev;
+    load(loss, decay);
+    load(gain, lineGain);
+    load(sign, reflect);
+    load(state, damp);
+    load(prev, dampPrev);
+    forEachPiece(lineIndex, lineLength, count,
+                 [&](int from, int n, const int(&at)[3])
+                 {
+                     float* out[3];
+                     float* back[3];
+                     for (int i = 0; i < 3; ++i)
+                     {
+                         out[i] = lineOut[i].data() + at[i];
+                         back[i] = lineBack[i].data() + at[i];
+                     }
+                     for (int m = 0; m < n; ++m)
+                     {
+                         const int t = from + m;
+                         // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
+                         SpringsFloat a;
+                         SpringsFloat b;
+                         load(a, rows[t]);
+                         load(b, rows[t] + 3);
+                         const Springs f = __builtin_convertvector(a, Springs) * loss;
+                         Springs g = __builtin_convertvector(b, Springs) * loss;
+                         if constexpr (Match)
+                         {
+                             const Springs in = g;
+                             g = design.dampFir[0] * g + design.dampFir[1] * prev;
+                             prev = in;
+                         }
+                         state += design.dampCoef * (g - state);
+                         const SpringsFloat o =
+                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
+                         const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
+                         for (int i = 0; i < 3; ++i)
+                         {
+                             out[i][m] = o[i];
+                             back[i][m] = r[i];
+                         }
+                         y[t] = f[0] + f[1] + f[2];
+                     }
+                 });
+    store(damp, state);
+    store(dampPrev, prev);
+}
+
+void Spring::reflectLines(const Row* rows, const double* e, double* y, int count)
+{
+    if (matchActive)
+        reflectLinesWith<true>(rows, e, y, count);
+    else
+        reflectLinesWith<false>(rows, e, y, count);
+}
+
+void Spring::gather(int offset, Row* rows)
+{
+    int k[3];
     for (int i = 0; i < 3; ++i)
-    {
-        const int k = lineIndex[i];
-        const double f = a[i] * decay[i];
-        double g = b[i] * decay[i];
-        if (matchActive)
-        {
-            const double in = g;
-            g = design.dampFir[0] * g + design.dampFir[1] * dampPrev[i];
-            dampPrev[i] = in;
-        }
-        damp[i] += design.dampCoef * (g - damp[i]);
-        lineOut[i][static_cast<std::size_t>(k)] = static_cast<float>(reflect[i] * damp[i] + lineGain[i] * e);
-        lineBack[i][static_cast<std::size_t>(k)] = static_cast<float>(f);
-        lineIndex[i] = k + 1 == lineLength[i] ? 0 : k + 1;
-        y += f;
-    }
-    return y;
+        k[i] = (lineIndex[i] + offset) % lineLength[i];
+    forEachPiece(k, lineLength, aheadSize,
+                 [&](int from, int n, const int(&at)[3])
+                 {
+                     const float* lines[6];
+                     for (int i = 0; i < 3; ++i)
+                     {
+                         lines[i] = lineOut[i].data() + at[i];
+                         lines[3 + i] = lineBack[i].data() + at[i];
+                     }
+                     int m = 0;
+                     for (; m + 8 <= n; m += 8)
+                         transposeEight(lines, m, rows + from + m);
+                     for (; m < n; ++m)
+                         for (int lane = 0; lane < 6; ++lane)
+                             rows[from + m][lane] = lines[lane][m];
+                 });
 }
 
 void Spring::fillAhead()
 {
-    for (int t = 0; t < aheadSize; ++t)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            // t < aheadSize <= lineLength: at most one wrap.
-            int k = lineIndex[i] + t;
-            if (k >= lineLength[i])
-                k -= lineLength[i];
-            ahead[t][i] = lineOut[i][static_cast<std::size_t>(k)];
-            ahead[t][3 + i] = lineBack[i][static_cast<std::size_t>(k)];
-        }
-        ahead[t][6] = 0.0f;
-        ahead[t][7] = 0.0f;
-    }
-    runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
     aheadCount = aheadSize;
     aheadPos = 0;
+    const int late = lateSections;
+    if (late == 0)
+    {
+        // Lanes 6 and 7 stay silent: the transposition writes zeros, and the chains keep silence silent.
+        gather(0, ahead);
+        runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
+        return;
+    }
+    const int leadingStages = numStages - late;
+    Row* now = leading[leadingSide ^ 1];
+    Row* next = leading[leadingSide];
+    if (!leadingPrimed)
+    {
+        // The late lanes' states are still silent, and their input is too.
+        gather(0, now);
+        runChains(chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2);
+        leadingPrimed = true;
+    }
+    gather(aheadSize, next);
+    // This block's leading outputs go through the late quarters, spring by spring, while the next block
+    // goes through the leading sections.
+    for (int t = 0; t < aheadSize; ++t)
+    {
+        next[t][6] = now[t][0];
+        next[t][7] = now[t][3];
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        runChains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2);
+        // The spring's outputs out of the spare lanes, and the next spring's inputs (or silence) in.
+        for (int t = 0; t < aheadSize; ++t)
+        {
+            ahead[t][i] = next[t][6];
+            ahead[t][3 + i] = next[t][7];
+            next[t][6] = i < 2 ? now[t][i + 1] : 0.0f;
+            next[t][7] = i < 2 ? now[t][i + 4] : 0.0f;
+        }
+    }
+    runChains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1, apA2);
+    leadingSide ^= 1;
 }
 
-double Spring::process(double x)
+void Spring::process(const double* in, double* out, int count)
 {
-    const double e = driveStep(x);
-    if (aheadPos == aheadCount)
-        fillAhead();
-    const float* ab = ahead[aheadPos++];
-    const double a[3] = {ab[0], ab[1], ab[2]};
-    const double b[3] = {ab[3], ab[4], ab[5]};
-    return reflectStep(a, b, e);
+    while (count > 0)
+    {
+        if (aheadPos == aheadCount)
+            fillAhead();
+        const int n = std::min(count, aheadCount - aheadPos);
+        double e[kAheadMax];
+        drive(in, e, n);
+        reflectLines(ahead + aheadPos, e, out, n);
+        aheadPos += n;
+        in += n;
+        out += n;
+        count -= n;
+    }
 }
 
 double Spring::processReference(double x)
 {
-    const double e = driveStep(x);
-    double a[3];
-    double b[3];
+    double e;
+    drive(&x, &e, 1);
+    Row v;
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
-        float v[2] = {lineOut[i][k], lineBack[i][k]};
-        for (int dir = 0; dir < 2; ++dir)
-        {
-            const int lane = i + 3 * dir;
-            for (int j = 0; j < numStages; ++j)
-            {
-                float& s1 = chainS1[j][lane];
-                float& s2 = chainS2[j][lane];
-                const float w = apA2 * v[dir] + s1;
-                s1 = apA1 * (v[dir] - w) + s2;
-                s2 = v[dir] - apA2 * w;
-                v[dir] = w;
-            }
-        }
-        a[i] = v[0];
-        b[i] = v[1];
+        v[i] = lineOut[i][k];
+        v[3 + i] = lineBack[i][k];
     }
-    return reflectStep(a, b, e);
+    for (int lane = 0; lane < 6; ++lane)
+        for (int j = 0; j < numStages; ++j)
+        {
+            float& s1 = chainS1[j][lane];
+            float& s2 = chainS2[j][lane];
+            const float w = apA2 * v[lane] + s1;
+            s1 = apA1 * (v[lane] - w) + s2;
+            s2 = v[lane] - apA2 * w;
+            v[lane] = w;
+        }
+    double y;
+    reflectLines(&v, &e, &y, 1);
+    return y;
 }
 
 } // namespace te1

@@ -14,18 +14,21 @@ namespace te1
 //
 // The six chains (three springs, two directions) run as the lanes of one vector, and process() runs them
 // a block ahead: what a chain reads for the next aheadSize samples is already in its line, because a
-// line is only overwritten a whole line length after it was written. processReference() is the plain
-// sample-by-sample form that process() must reproduce; drive one object with only one of them between
-// resets, since process() keeps the chain states up to a block ahead.
+// line is only overwritten a whole line length after it was written. Where the lines hold two blocks,
+// the chains' last quarters run in the two spare lanes, a block later than the rest: lane 6 takes those
+// of chains 0, 1 and 2 one after another, lane 7 those of 3, 4 and 5, so a block takes three quarters
+// of the vector sections. processReference() is the plain sample-by-sample form that process() must
+// reproduce; drive one object with only one of them between resets, since process() keeps the chain
+// states up to two blocks ahead and in its own order.
 class Spring
 {
 public:
     static constexpr int MAXN = 96;
     // The tank's dispersion sections per chain.
     static constexpr int kSections = 51;
-    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 unused.
+    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 spare.
     static constexpr int kLanes = 8;
-    static constexpr int kAheadMax = 32;
+    static constexpr int kAheadMax = 64;
 
     // The drive's one-poles and the damping as designed for the rate.
     struct Design
@@ -42,8 +45,15 @@ public:
     // into 0..MAXN), then resets. matching: whether rates other than 48 kHz may match its responses.
     void prepare(double fs, bool matching, int sections = kSections);
     void reset();
-    // One sample of the engine's mono input in, the sum of the three outgoing waves out.
-    double process(double x);
+    // count samples of the engine's mono input in, the sum of the three outgoing waves out; in and out may
+    // be the same array.
+    void process(const double* in, double* out, int count);
+    double process(double x)
+    {
+        double y;
+        process(&x, &y, 1);
+        return y;
+    }
     double processReference(double x);
     // A unit pulse at the read end of spring i's outgoing line.
     void pluck(int i) { lineOut[i][0] = 1.0f; }
@@ -63,7 +73,8 @@ public:
 private:
     static constexpr double lineTime[3] = {0.023, 0.0263, 0.0286};
     static constexpr double lineGainDb[3] = {-1.0, 0.0, -3.0};
-    static constexpr double reflect[3] = {1.0, -1.0, -1.0};
+    // Per-spring values have a fourth entry, always zero, so that the three are one vector.
+    static constexpr double reflect[4] = {1.0, -1.0, -1.0, 0.0};
     static constexpr double t60 = 3.08;
     static constexpr double dampHz = 7000.0;
     static constexpr double apHz = 3967.0;
@@ -77,10 +88,18 @@ private:
     static constexpr double lp4Hz = 4800.0;
     static constexpr double driveDb = 5.4;
 
-    double driveStep(double x);
-    // Damping, reflection and line writes for this sample from the chain outputs a (outgoing) and b.
-    double reflectStep(const double* a, const double* b, double e);
+    using Row = float[kLanes];
+
+    // The drive filters from in to e.
+    void drive(const double* in, double* e, int count);
+    template <bool Match> void driveWith(const double* in, double* e, int count);
+    // Damping, reflection and line writes for count samples from the chain outputs in rows, with the
+    // drive e; y is the sum of the outgoing waves.
+    void reflectLines(const Row* rows, const double* e, double* y, int count);
+    template <bool Match> void reflectLinesWith(const Row* rows, const double* e, double* y, int count);
     void fillAhead();
+    // Copies aheadSize samples of the lines from `offset` samples after their positions into lanes 0..5.
+    void gather(int offset, Row* rows);
 
     double sampleRate = 48000.0;
     int numStages = 0;
@@ -88,8 +107,8 @@ private:
     float apA1 = 0.0f;
     float apA2 = 0.0f;
     int lineLength[3] = {1, 1, 1};
-    double decay[3] = {0.0, 0.0, 0.0};
-    double lineGain[3] = {0.0, 0.0, 0.0};
+    double decay[4] = {};
+    double lineGain[4] = {};
     double driveGain = 1.0;
     Biquad hp1;
     Biquad hp2;
@@ -101,15 +120,21 @@ private:
     std::vector<float> lineBack[3];
     int lineIndex[3] = {0, 0, 0};
     // Section j's two allpass states, per lane.
-    alignas(64) float chainS1[MAXN][kLanes] = {};
-    alignas(64) float chainS2[MAXN][kLanes] = {};
+    alignas(64) Row chainS1[MAXN] = {};
+    alignas(64) Row chainS2[MAXN] = {};
     // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
-    alignas(64) float ahead[kAheadMax][kLanes] = {};
+    alignas(64) Row ahead[kAheadMax] = {};
+    // Where the quarters run late: the leading sections' outputs, this block's and the next one's in turn.
+    alignas(64) Row leading[2][kAheadMax] = {};
+    int leadingSide = 0;
+    bool leadingPrimed = false;
+    // Sections a chain runs late, in the spare lanes (0: none, every section runs in its own lane).
+    int lateSections = 0;
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;
-    double damp[3] = {0.0, 0.0, 0.0};
-    double dampPrev[3] = {0.0, 0.0, 0.0};
+    double damp[4] = {};
+    double dampPrev[4] = {};
     double lp1State = 0.0;
     double lp1Prev = 0.0;
     double lp2State = 0.0;

@@ -146,10 +146,15 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         double fs;
         int stages;
     };
-    // 51 = twelve groups of four sections and three single ones; 7 and 0 exercise the remainder and the
-    // pass-through; 1000 Hz gives one-sample lines, so the look-ahead shrinks to a single sample.
-    const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96},
-                          {48000.0, 7},  {48000.0, 0},  {1000.0, 51}};
+    // Where the lines hold two look-ahead blocks the last quarter of each chain runs a block late in the
+    // spare lanes: 51 sections as 39 leading (six passes of six and one of three) and 12 late, 7 as 6 and
+    // 1, 4 as 3 and 1 (no leading section left after the late ones), 0 passes through; 4000 Hz has a
+    // 40-sample block, 6000 Hz a 42-sample one (not a whole number of eight-sample steps). Shorter lines
+    // run every section in its own lane: 2000 Hz with a 30-sample block, 4000 Hz with 51 sections a
+    // 7-sample one (less than one step), 1000 Hz a single sample.
+    const Case cases[] = {{48000.0, 51}, {44100.0, 51}, {96000.0, 96}, {48000.0, 7},
+                          {48000.0, 0},  {8000.0, 4},   {4000.0, 7},   {6000.0, 51},
+                          {2000.0, 7},   {4000.0, 51},  {1000.0, 51}};
     for (const Case& c : cases)
     {
         Spring reference;
@@ -170,6 +175,41 @@ TEST(SpringTank, VectorisedChainsReproduceTheReference)
         // The vector clones may fuse multiply-adds, which rounds differently; the tank recirculates that
         // to about 1e-5 of the peak and no further (a wrong lane or index would show at full scale).
         EXPECT_LE(worst, 1e-4 * peak) << "fs " << c.fs << " stages " << c.stages;
+    }
+}
+
+TEST(SpringTank, GivesTheSameSamplesWhateverPiecesTheInputComesIn)
+{
+    // Pieces end inside and across the look-ahead and the lines' wraps; in place as well as apart.
+    struct Case
+    {
+        double fs;
+        int piece;
+        bool inPlace;
+    };
+    const Case cases[] = {{48000.0, 64, false},  {48000.0, 7, true},  {44100.0, 65, false},
+                          {44100.0, 1000, true}, {2000.0, 13, false}, {2000.0, 29, true},
+                          {96000.0, 513, false}, {96000.0, 1, false}};
+    for (const Case& c : cases)
+    {
+        const std::vector<double> in = burstThenSilence(c.fs);
+        Spring bySample;
+        Spring byPiece;
+        prepareWith(bySample, c.fs, c.fs < 10000.0 ? 7 : Spring::kSections);
+        prepareWith(byPiece, c.fs, c.fs < 10000.0 ? 7 : Spring::kSections);
+        std::vector<double> out(in.size());
+        std::vector<double> buffer = in;
+        for (std::size_t n = 0; n < in.size(); n += static_cast<std::size_t>(c.piece))
+        {
+            const int count = static_cast<int>(std::min(in.size() - n, static_cast<std::size_t>(c.piece)));
+            byPiece.process(in.data() + n, c.inPlace ? buffer.data() + n : out.data() + n, count);
+        }
+        if (c.inPlace)
+            out = buffer;
+        // The same operations in the same order: the samples are identical, not just close.
+        for (std::size_t n = 0; n < in.size(); ++n)
+            ASSERT_EQ(out[n], bySample.process(in[n]))
+                << "fs " << c.fs << " piece " << c.piece << " sample " << n;
     }
 }
 

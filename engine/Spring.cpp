@@ -47,12 +47,29 @@ using Row = float[Spring::kLanes];
 
 constexpr int kUnroll = 8;
 
-// Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
-// registers across the block. The sections' recursions are independent, so N of them keep the core busy.
-template <typename V, int N>
-KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
-                                       const V& a2)
+// Where a late quarter runs: lane 6 takes its input from lane `spring` of feed and lane 7 from lane
+// 3 + spring, and their outputs go to the same lanes of drain.
+struct Spare
 {
+    const Row* feed;
+    Row* drain;
+    int spring;
+};
+
+// Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
+// registers across the block. The sections' recursions are independent, so N of them keep the core busy,
+// with room for the spare lanes' moves: Feed takes lanes 6 and 7 in from the spare's feed, Drain puts them
+// out to its drain (the group from `lane` on holds them as its last two).
+template <typename V, int N, bool Feed, bool Drain>
+KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
+                                       const V& a2, const Spare& spare)
+{
+    constexpr int last = sizeof(V) / sizeof(float) - 1;
+    // In locals: the stores below may alias whatever the spare points at.
+    const Row* const feed = spare.feed;
+    Row* const drain = spare.drain;
+    const int out = spare.spring;
+    const int back = 3 + spare.spring;
     V p[N];
     V q[N];
 #pragma GCC unroll 16
@@ -65,10 +82,20 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
     {
         V v;
         load(v, buf[t] + lane);
+        if constexpr (Feed)
+        {
+            v[last - 1] = feed[t][out];
+            v[last] = feed[t][back];
+        }
 #pragma GCC unroll 16
         for (int n = 0; n < N; ++n)
             section(v, p[n], q[n], a1, a2);
         store(buf[t] + lane, v);
+        if constexpr (Drain)
+        {
+            drain[t][out] = v[last - 1];
+            drain[t][back] = v[last];
+        }
     };
     // Each section's results land in other registers than its states came from, so a loop of one sample
     // copies them back; unrolled over several samples the compiler rotates them instead.
@@ -90,30 +117,47 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
 }
 
 // The last `rest` sections in one pass too: a lone section would wait on its own recursion every sample.
-template <typename V, int N>
+template <typename V, int N, bool Feed, bool Drain>
 KORVANE_SPRING_INLINE void runRest(int rest, Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
-                                   const V& a2)
+                                   const V& a2, const Spare& spare)
 {
     if constexpr (N > 0)
     {
         if (rest == N)
-            runSections<V, N>(s1, s2, buf, count, lane, a1, a2);
+            runSections<V, N, Feed, Drain>(s1, s2, buf, count, lane, a1, a2, spare);
         else
-            runRest<V, N - 1>(rest, s1, s2, buf, count, lane, a1, a2);
+            runRest<V, N - 1, Feed, Drain>(rest, s1, s2, buf, count, lane, a1, a2, spare);
     }
 }
 
-// Every section for one lane group, G sections a pass (as many as the target's registers hold).
-template <typename V, int G>
+// Every section for one lane group, G sections a pass (as many as the target's registers hold); with
+// Moves, the first pass feeds the spare lanes and the last drains them.
+template <typename V, int G, bool Moves>
 KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, float a1,
-                                    float a2)
+                                    float a2, const Spare& spare)
 {
     const V va1 = V{} + a1;
     const V va2 = V{} + a2;
-    int j = 0;
-    for (; j + G <= stages; j += G)
-        runSections<V, G>(s1 + j, s2 + j, buf, count, lane, va1, va2);
-    runRest<V, G - 1>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2);
+    if (stages <= G)
+    {
+        runRest<V, G, Moves, Moves>(stages, s1, s2, buf, count, lane, va1, va2, spare);
+        return;
+    }
+    runSections<V, G, Moves, false>(s1, s2, buf, count, lane, va1, va2, spare);
+    int j = G;
+    for (; j + G < stages; j += G)
+        runSections<V, G, false, false>(s1 + j, s2 + j, buf, count, lane, va1, va2, spare);
+    runRest<V, G, false, Moves>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2, spare);
+}
+
+template <typename V, int G>
+KORVANE_SPRING_INLINE void runGroup(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, float a1,
+                                    float a2, const Spare* spare)
+{
+    if (spare != nullptr)
+        runLanes<V, G, true>(s1, s2, buf, count, stages, lane, a1, a2, *spare);
+    else
+        runLanes<V, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
 }
 
 // All eight lanes in one register where the target has them, the spare lanes 6 and 7 included.
@@ -125,24 +169,25 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
 
 #ifdef KORVANE_SPRING_DISPATCH
 // With FMA a section takes three fused steps and a subtraction instead of seven.
+// spare: where lanes 6 and 7 run a late quarter (null: they run as the others).
 __attribute__((target("arch=x86-64-v3"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                         float a1, float a2)
+                                                         float a1, float a2, const Spare* spare)
 {
-    runLanes<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2);
+    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
 }
 
 __attribute__((target("avx2"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1,
-                                               float a2)
+                                               float a2, const Spare* spare)
 {
-    runLanes<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2);
+    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
 }
 
 __attribute__((target("default")))
 #endif
-void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2)
+void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2, const Spare* spare)
 {
-    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2);
-    runLanes<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2);
+    runGroup<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2, nullptr);
+    runGroup<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2, spare);
 }
 
 // Calls run(from, n, at) for the pieces of count samples from positions k of the three lines of lengths
@@ -468,7 +513,7 @@ void Spring::fillAhead()
     {
         // Lanes 6 and 7 stay silent: the transposition writes zeros, and the chains keep silence silent.
         gather(0, ahead);
-        runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2);
+        runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2, nullptr);
         return;
     }
     const int leadingStages = numStages - late;
@@ -478,30 +523,20 @@ void Spring::fillAhead()
     {
         // The late lanes' states are still silent, and their input is too.
         gather(0, now);
-        runChains(chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2);
+        runChains(chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2, nullptr);
         leadingPrimed = true;
     }
     gather(aheadSize, next);
     // This block's leading outputs go through the late quarters, spring by spring, while the next block
     // goes through the leading sections.
-    for (int t = 0; t < aheadSize; ++t)
-    {
-        next[t][6] = now[t][0];
-        next[t][7] = now[t][3];
-    }
     for (int i = 0; i < 3; ++i)
     {
-        runChains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2);
-        // The spring's outputs out of the spare lanes, and the next spring's inputs (or silence) in.
-        for (int t = 0; t < aheadSize; ++t)
-        {
-            ahead[t][i] = next[t][6];
-            ahead[t][3 + i] = next[t][7];
-            next[t][6] = i < 2 ? now[t][i + 1] : 0.0f;
-            next[t][7] = i < 2 ? now[t][i + 4] : 0.0f;
-        }
+        const Spare spare{now, ahead, i};
+        runChains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2, &spare);
     }
-    runChains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1, apA2);
+    // Lanes 6 and 7 of the sections after the late ones are spare: what they carry there is never read.
+    runChains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1, apA2,
+              nullptr);
     leadingSide ^= 1;
 }
 

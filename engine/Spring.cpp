@@ -372,7 +372,7 @@ bool Spring::silent() const
     return true;
 }
 
-template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
+template <bool Match> void Spring::feedWith(const double* in, const Row* rows, double* y, int count)
 {
     Biquad h1 = hp1;
     Biquad h2 = hp2;
@@ -382,9 +382,9 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     double p1 = lp1Prev;
     double s2 = lp2State;
     double p2 = lp2Prev;
-    for (int n = 0; n < count; ++n)
+    const auto drive = [&](double x)
     {
-        const double d = h2.process(h1.process(in[n] + 1e-20));
+        const double d = h2.process(h1.process(x + 1e-20));
         if constexpr (Match)
         {
             const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
@@ -399,28 +399,8 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
             s1 += design.lp1Coef * (d - s1);
             s2 += design.lp2Coef * (s1 - s2);
         }
-        e[n] = l4b.process(l4a.process(s2)) * driveGain;
-    }
-    hp1 = h1;
-    hp2 = h2;
-    lp4a = l4a;
-    lp4b = l4b;
-    lp1State = s1;
-    lp1Prev = p1;
-    lp2State = s2;
-    lp2Prev = p2;
-}
-
-void Spring::drive(const double* in, double* e, int count)
-{
-    if (matchActive)
-        driveWith<true>(in, e, count);
-    else
-        driveWith<false>(in, e, count);
-}
-
-template <bool Match> void Spring::reflectLinesWith(const Row* rows, const double* e, double* y, int count)
-{
+        return l4b.process(l4a.process(s2)) * driveGain;
+    };
     Springs loss;
     Springs gain;
     Springs sign;
@@ -444,6 +424,7 @@ template <bool Match> void Spring::reflectLinesWith(const Row* rows, const doubl
                      for (int m = 0; m < n; ++m)
                      {
                          const int t = from + m;
+                         const double e = drive(in[t]);
                          // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
                          SpringsFloat a;
                          SpringsFloat b;
@@ -453,13 +434,13 @@ template <bool Match> void Spring::reflectLinesWith(const Row* rows, const doubl
                          Springs g = __builtin_convertvector(b, Springs) * loss;
                          if constexpr (Match)
                          {
-                             const Springs in = g;
+                             const Springs dry = g;
                              g = design.dampFir[0] * g + design.dampFir[1] * prev;
-                             prev = in;
+                             prev = dry;
                          }
                          state += design.dampCoef * (g - state);
                          const SpringsFloat o =
-                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
+                             __builtin_convertvector(sign * state + gain * e, SpringsFloat);
                          const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
                          for (int i = 0; i < 3; ++i)
                          {
@@ -469,16 +450,24 @@ template <bool Match> void Spring::reflectLinesWith(const Row* rows, const doubl
                          y[t] = f[0] + f[1] + f[2];
                      }
                  });
+    hp1 = h1;
+    hp2 = h2;
+    lp4a = l4a;
+    lp4b = l4b;
+    lp1State = s1;
+    lp1Prev = p1;
+    lp2State = s2;
+    lp2Prev = p2;
     store(damp, state);
     store(dampPrev, prev);
 }
 
-void Spring::reflectLines(const Row* rows, const double* e, double* y, int count)
+void Spring::feed(const double* in, const Row* rows, double* y, int count)
 {
     if (matchActive)
-        reflectLinesWith<true>(rows, e, y, count);
+        feedWith<true>(in, rows, y, count);
     else
-        reflectLinesWith<false>(rows, e, y, count);
+        feedWith<false>(in, rows, y, count);
 }
 
 void Spring::gather(int offset, Row* rows)
@@ -547,9 +536,7 @@ void Spring::process(const double* in, double* out, int count)
         if (aheadPos == aheadCount)
             fillAhead();
         const int n = std::min(count, aheadCount - aheadPos);
-        double e[kAheadMax];
-        drive(in, e, n);
-        reflectLines(ahead + aheadPos, e, out, n);
+        feed(in, ahead + aheadPos, out, n);
         aheadPos += n;
         in += n;
         out += n;
@@ -559,8 +546,6 @@ void Spring::process(const double* in, double* out, int count)
 
 double Spring::processReference(double x)
 {
-    double e;
-    drive(&x, &e, 1);
     Row v;
     for (int i = 0; i < 3; ++i)
     {
@@ -579,7 +564,7 @@ double Spring::processReference(double x)
             v[lane] = w;
         }
     double y;
-    reflectLines(&v, &e, &y, 1);
+    feed(&x, &v, &y, 1);
     return y;
 }
 

@@ -90,13 +90,11 @@ private:
 
     using Row = float[kLanes];
 
-    // The drive filters from in to e.
-    void drive(const double* in, double* e, int count);
-    template <bool Match> void driveWith(const double* in, double* e, int count);
-    // Damping, reflection and line writes for count samples from the chain outputs in rows, with the
-    // drive e; y is the sum of the outgoing waves.
-    void reflectLines(const Row* rows, const double* e, double* y, int count);
-    template <bool Match> void reflectLinesWith(const Row* rows, const double* e, double* y, int count);
+    // The drive filters on in, then damping, reflection and line writes for count samples from the chain
+    // outputs in rows and the drive; y is the sum of the outgoing waves. One loop, so that the drive's
+    // recursions and the damping's overlap.
+    void feed(const double* in, const Row* rows, double* y, int count);
+    template <bool Match> void feedWith(const double* in, const Row* rows, double* y, int count);
     void fillAhead();
     // Copies aheadSize samples of the lines from `offset` samples after their positions into lanes 0..5.
     void gather(int offset, Row* rows);

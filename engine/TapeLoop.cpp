@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace te1
 {
@@ -85,36 +86,28 @@ void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motio
         const bool steady = settled && gain[k].current != 0.0 &&
                             searchStaysInside(k, last.position - last.headPos[k], writeCount + count - 1);
         if (clear == Clearance::quiet && steady)
-            playHead<Clearance::quiet, true>(k, transport, motion, headSum, count);
+            playSteady<false>(k, transport, motion, headSum, count);
         else if (clear == Clearance::quiet)
-            playHead<Clearance::quiet, false>(k, transport, motion, headSum, count);
+            playHead<Clearance::quiet>(k, transport, motion, headSum, count);
         else if (clear == Clearance::bump && steady)
-            playHead<Clearance::bump, true>(k, transport, motion, headSum, count);
+            playSteady<true>(k, transport, motion, headSum, count);
         else if (clear == Clearance::bump)
-            playHead<Clearance::bump, false>(k, transport, motion, headSum, count);
+            playHead<Clearance::bump>(k, transport, motion, headSum, count);
         else
-            playHead<Clearance::none, false>(k, transport, motion, headSum, count);
+            playHead<Clearance::none>(k, transport, motion, headSum, count);
     }
 }
 
-template <Splice::Clearance clear, bool steady>
+template <Splice::Clearance clear>
 void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                         int count)
 {
     Splice& splice = transport.spliceOf();
-    const double* stamp = tapeStamp.data();
     std::int64_t i = readIndex[k];
-    double g = gain[k].current;
-    // A steady search keeps the stamps on either side of its place.
-    double p0 = stamp[i & ringMask];
-    double p1 = stamp[(i + 1) & ringMask];
     for (int n = 0; n < count; ++n)
     {
-        if (!steady)
-        {
-            gain[k].step();
-            g = gain[k].current;
-        }
+        gain[k].step();
+        const double g = gain[k].current;
         const TapeTransport::Motion& m = motion[n];
         double spliceGain = 1.0;
         double readPos = m.position - m.headPos[k];
@@ -122,23 +115,71 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
             readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
         if (clear == Splice::Clearance::none)
             readPos = transport.headRead(k, m, g != 0.0, spliceGain);
-        if (steady)
-        {
-            while (p1 <= readPos)
-            {
-                ++i;
-                p0 = p1;
-                p1 = stamp[(i + 1) & ringMask];
-            }
-            headSum[n] += g * interpolate(i, p0, p1, readPos);
-        }
-        else
-        {
-            i = seek(i, readPos, writeCount + n);
-            headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
-        }
+        i = seek(i, readPos, writeCount + n);
+        headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
     }
     readIndex[k] = i;
+}
+
+template <bool bump>
+void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion,
+                          double* headSum, int count)
+{
+    // The search ends before the last sample written, so its stamps and the neighbours of its places lie
+    // between the sample before it and the one after the last written: in order unless they cross the
+    // ring's end, which the straight form takes.
+    const std::size_t start = static_cast<std::size_t>(readIndex[k] & ringMask);
+    if (start - 1 >= ringSize - 1 - static_cast<std::size_t>(writeCount - readIndex[k]))
+    {
+        playHead<bump ? Splice::Clearance::bump : Splice::Clearance::quiet>(k, transport, motion, headSum,
+                                                                            count);
+        return;
+    }
+    Splice& splice = transport.spliceOf();
+    const double* stamp = tapeStamp.data();
+    const double g = gain[k].current;
+    std::size_t j = start;
+    // The search keeps the stamps on either side of its place.
+    double p0 = stamp[j];
+    double p1 = stamp[j + 1];
+    const auto step = [&](int n)
+    {
+        const TapeTransport::Motion& m = motion[n];
+        double readPos = m.position - m.headPos[k];
+        if (bump)
+            readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
+        while (p1 <= readPos)
+        {
+            ++j;
+            p0 = p1;
+            p1 = stamp[j + 1];
+        }
+        return readPos;
+    };
+    int n = 0;
+    // Four reads at a time: their searches in turn, then their interpolations side by side.
+    for (; n + 4 <= count; n += 4)
+    {
+        std::size_t place[4];
+        Lanes from;
+        Lanes to;
+        Lanes at;
+#pragma GCC unroll 4
+        for (int l = 0; l < 4; ++l)
+        {
+            at[l] = step(n + l);
+            place[l] = j;
+            from[l] = p0;
+            to[l] = p1;
+        }
+        addFour(place, from, to, at, g, headSum + n);
+    }
+    for (; n < count; ++n)
+    {
+        const double readPos = step(n);
+        headSum[n] += g * interpolate(static_cast<std::int64_t>(j), p0, p1, readPos);
+    }
+    readIndex[k] += static_cast<std::int64_t>(j - start);
 }
 
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
@@ -214,6 +255,40 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
     const double x2 = tape[j2];
     return x0 + f * (0.5 * (x1 - xm) +
                      f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+}
+
+void TapeLoop::addFour(const std::size_t* place, const Lanes& p0, const Lanes& p1, const Lanes& readPos,
+                       double g, double* headSum) const
+{
+    // Each read's four neighbours as a row, the rows turned into columns.
+    Lanes row[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        Quad r;
+        std::memcpy(&r, tape.data() + place[l] - 1, sizeof r);
+        row[l] = __builtin_convertvector(r, Lanes);
+    }
+    const Lanes evenLow = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
+    const Lanes oddLow = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
+    const Lanes evenHigh = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
+    const Lanes oddHigh = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
+    const Lanes xm = __builtin_shufflevector(evenLow, evenHigh, 0, 1, 4, 5);
+    const Lanes x0 = __builtin_shufflevector(oddLow, oddHigh, 0, 1, 4, 5);
+    const Lanes x1 = __builtin_shufflevector(evenLow, evenHigh, 2, 3, 6, 7);
+    const Lanes x2 = __builtin_shufflevector(oddLow, oddHigh, 2, 3, 6, 7);
+    // The scalar form's operations, lane by lane: clamp takes v < 0 ? 0 : 1 < v ? 1 : v.
+    const Lanes zero = {};
+    const Lanes one = zero + 1.0;
+    Lanes f = (readPos - p0) / (p1 - p0);
+    f = f < zero ? zero : f;
+    f = one < f ? one : f;
+    f = p1 > p0 ? f : zero;
+    const Lanes x = x0 + f * (0.5 * (x1 - xm) + f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 +
+                                                     f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+    Lanes sum;
+    std::memcpy(&sum, headSum, sizeof sum);
+    sum += g * x;
+    std::memcpy(headSum, &sum, sizeof sum);
 }
 
 float TapeLoop::peak() const

@@ -161,9 +161,9 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     for (; n + 4 <= count; n += 4)
     {
         std::size_t place[4];
-        Lanes from;
-        Lanes to;
-        Lanes at;
+        double from[4];
+        double to[4];
+        double at[4];
 #pragma GCC unroll 4
         for (int l = 0; l < 4; ++l)
         {
@@ -257,16 +257,21 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
                      f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }
 
-void TapeLoop::addFour(const std::size_t* place, const Lanes& p0, const Lanes& p1, const Lanes& readPos,
+void TapeLoop::addFour(const std::size_t* place, const double* from, const double* to, const double* at,
                        double g, double* headSum) const
 {
+    Lanes p0;
+    Lanes p1;
+    Lanes readPos;
+    std::memcpy(&p0, from, sizeof p0);
+    std::memcpy(&p1, to, sizeof p1);
+    std::memcpy(&readPos, at, sizeof readPos);
     // Each read's four neighbours as a row, the rows turned into columns.
     Lanes row[4];
     for (int l = 0; l < 4; ++l)
     {
-        Quad r;
-        std::memcpy(&r, tape.data() + place[l] - 1, sizeof r);
-        row[l] = __builtin_convertvector(r, Lanes);
+        const float* t = tape.data() + place[l] - 1;
+        row[l] = Lanes{t[0], t[1], t[2], t[3]};
     }
     const Lanes evenLow = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
     const Lanes oddLow = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);

@@ -57,7 +57,6 @@ private:
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
     typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
-    typedef float Quad __attribute__((vector_size(4 * sizeof(float))));
 
     static double gainFor(int mode, int k);
     // Head k's part of the count sums, added to them, its reads as the splice's clearance has them and
@@ -80,9 +79,9 @@ private:
     double interpolate(std::int64_t i, double readPos) const;
     // The same with the stamps of sample i and the next given.
     double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
-    // Four climbing reads at once, at ring places whose neighbours do not wrap, from the stamps on either
-    // side: each times g added to its sum.
-    void addFour(const std::size_t* place, const Lanes& p0, const Lanes& p1, const Lanes& readPos, double g,
+    // Four climbing reads at once (at), at ring places whose neighbours do not wrap, between the stamps
+    // from and to: each times g added to its sum.
+    void addFour(const std::size_t* place, const double* from, const double* to, const double* at, double g,
                  double* headSum) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.

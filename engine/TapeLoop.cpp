@@ -83,14 +83,18 @@ void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motio
                 ? splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
                                    first.clock, last.clock)
                 : Clearance::none;
-        const bool steady = settled && gain[k].current != 0.0 &&
+        // Standing still, the head's reads lie at or before the last one's place on the tape (a bump only
+        // holds them back).
+        const bool steady = settled && gain[k].current != 0.0 && last.headPos[k] == first.headPos[k] &&
                             searchStaysInside(k, last.position - last.headPos[k], writeCount + count - 1);
-        if (clear == Clearance::quiet && steady)
-            playSteady<false>(k, transport, motion, headSum, count);
+        if (steady && clear == Clearance::quiet)
+            playSteady<Clearance::quiet>(k, transport, motion, headSum, count);
+        else if (steady && clear == Clearance::bump)
+            playSteady<Clearance::bump>(k, transport, motion, headSum, count);
+        else if (steady)
+            playSteady<Clearance::none>(k, transport, motion, headSum, count);
         else if (clear == Clearance::quiet)
             playHead<Clearance::quiet>(k, transport, motion, headSum, count);
-        else if (clear == Clearance::bump && steady)
-            playSteady<true>(k, transport, motion, headSum, count);
         else if (clear == Clearance::bump)
             playHead<Clearance::bump>(k, transport, motion, headSum, count);
         else
@@ -121,7 +125,7 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
     readIndex[k] = i;
 }
 
-template <bool bump>
+template <Splice::Clearance clear>
 void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion,
                           double* headSum, int count)
 {
@@ -131,8 +135,7 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     const std::size_t start = static_cast<std::size_t>(readIndex[k] & ringMask);
     if (start - 1 >= ringSize - 1 - static_cast<std::size_t>(writeCount - readIndex[k]))
     {
-        playHead<bump ? Splice::Clearance::bump : Splice::Clearance::quiet>(k, transport, motion, headSum,
-                                                                            count);
+        playHead<clear>(k, transport, motion, headSum, count);
         return;
     }
     Splice& splice = transport.spliceOf();
@@ -142,12 +145,17 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     // The search keeps the stamps on either side of its place.
     double p0 = stamp[j];
     double p1 = stamp[j + 1];
-    const auto step = [&](int n)
+    // Each read, and the head's gain times the splice's dip at it.
+    const auto step = [&](int n, double& scale)
     {
         const TapeTransport::Motion& m = motion[n];
+        double spliceGain = 1.0;
         double readPos = m.position - m.headPos[k];
-        if (bump)
+        if (clear == Splice::Clearance::bump)
             readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
+        if (clear == Splice::Clearance::none)
+            readPos = transport.headRead(k, m, true, spliceGain);
+        scale = g * spliceGain;
         while (p1 <= readPos)
         {
             ++j;
@@ -164,20 +172,22 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
         double from[4];
         double to[4];
         double at[4];
+        double scale[4];
 #pragma GCC unroll 4
         for (int l = 0; l < 4; ++l)
         {
-            at[l] = step(n + l);
+            at[l] = step(n + l, scale[l]);
             place[l] = j;
             from[l] = p0;
             to[l] = p1;
         }
-        addFour(place, from, to, at, g, headSum + n);
+        addFour(place, from, to, at, scale, headSum + n);
     }
     for (; n < count; ++n)
     {
-        const double readPos = step(n);
-        headSum[n] += g * interpolate(static_cast<std::int64_t>(j), p0, p1, readPos);
+        double scale;
+        const double readPos = step(n, scale);
+        headSum[n] += scale * interpolate(static_cast<std::int64_t>(j), p0, p1, readPos);
     }
     readIndex[k] += static_cast<std::int64_t>(j - start);
 }
@@ -258,8 +268,10 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
 }
 
 void TapeLoop::addFour(const std::size_t* place, const double* from, const double* to, const double* at,
-                       double g, double* headSum) const
+                       const double* scale, double* headSum) const
 {
+    Lanes g;
+    std::memcpy(&g, scale, sizeof g);
     Lanes p0;
     Lanes p1;
     Lanes readPos;

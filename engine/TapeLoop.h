@@ -64,9 +64,9 @@ private:
     template <Splice::Clearance clear>
     void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                   int count);
-    // The same for a head whose gain stays as it is, not 0, and whose search stays inside (see
-    // searchStaysInside()) over the chunk, clear of the splice's dip; bump: a timing bump runs through it.
-    template <bool bump>
+    // The same for a head standing still whose gain stays as it is, not 0, and whose search stays inside
+    // (see searchStaysInside()) over the chunk.
+    template <Splice::Clearance clear>
     void playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                     int count);
     // Whether head k's search over the w samples written, for reads no later than qLast, ends before
@@ -80,9 +80,9 @@ private:
     // The same with the stamps of sample i and the next given.
     double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
     // Four climbing reads at once (at), at ring places whose neighbours do not wrap, between the stamps
-    // from and to: each times g added to its sum.
-    void addFour(const std::size_t* place, const double* from, const double* to, const double* at, double g,
-                 double* headSum) const;
+    // from and to: each times its scale added to its sum.
+    void addFour(const std::size_t* place, const double* from, const double* to, const double* at,
+                 const double* scale, double* headSum) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

@@ -141,10 +141,8 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     Splice& splice = transport.spliceOf();
     const double* stamp = tapeStamp.data();
     const double g = gain[k].current;
-    std::size_t j = start;
-    // The search keeps the stamps on either side of its place.
-    double p0 = stamp[j];
-    double p1 = stamp[j + 1];
+    // The stamp after the search's place.
+    const double* next = stamp + start + 1;
     // Each read, and the head's gain times the splice's dip at it.
     const auto step = [&](int n, double& scale)
     {
@@ -156,40 +154,32 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
         if (clear == Splice::Clearance::none)
             readPos = transport.headRead(k, m, true, spliceGain);
         scale = g * spliceGain;
-        while (p1 <= readPos)
-        {
-            ++j;
-            p0 = p1;
-            p1 = stamp[j + 1];
-        }
+        while (*next <= readPos)
+            ++next;
         return readPos;
     };
     int n = 0;
     // Four reads at a time: their searches in turn, then their interpolations side by side.
     for (; n + 4 <= count; n += 4)
     {
-        std::size_t place[4];
-        double from[4];
-        double to[4];
+        const double* after[4];
         double at[4];
         double scale[4];
 #pragma GCC unroll 4
         for (int l = 0; l < 4; ++l)
         {
             at[l] = step(n + l, scale[l]);
-            place[l] = j;
-            from[l] = p0;
-            to[l] = p1;
+            after[l] = next;
         }
-        addFour(place, from, to, at, scale, headSum + n);
+        addFour(after, at, scale, headSum + n);
     }
     for (; n < count; ++n)
     {
         double scale;
         const double readPos = step(n, scale);
-        headSum[n] += scale * interpolate(static_cast<std::int64_t>(j), p0, p1, readPos);
+        headSum[n] += scale * interpolate(next - stamp - 1, readPos);
     }
-    readIndex[k] += static_cast<std::int64_t>(j - start);
+    readIndex[k] += next - (stamp + start + 1);
 }
 
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
@@ -267,22 +257,23 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
                      f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }
 
-void TapeLoop::addFour(const std::size_t* place, const double* from, const double* to, const double* at,
-                       const double* scale, double* headSum) const
+void TapeLoop::addFour(const double* const* after, const double* at, const double* scale,
+                       double* headSum) const
 {
     Lanes g;
     std::memcpy(&g, scale, sizeof g);
-    Lanes p0;
-    Lanes p1;
+    // The stamps on either side of each place, reads 0 and 2 in one, 1 and 3 in the other.
+    const Lanes even = {after[0][-1], after[0][0], after[2][-1], after[2][0]};
+    const Lanes odd = {after[1][-1], after[1][0], after[3][-1], after[3][0]};
+    const Lanes p0 = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    const Lanes p1 = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
     Lanes readPos;
-    std::memcpy(&p0, from, sizeof p0);
-    std::memcpy(&p1, to, sizeof p1);
     std::memcpy(&readPos, at, sizeof readPos);
     // Each read's four neighbours as a row, the rows turned into columns.
     Lanes row[4];
     for (int l = 0; l < 4; ++l)
     {
-        const float* t = tape.data() + place[l] - 1;
+        const float* t = tape.data() + (after[l] - tapeStamp.data()) - 2;
         row[l] = Lanes{t[0], t[1], t[2], t[3]};
     }
     const Lanes evenLow = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);

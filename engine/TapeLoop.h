@@ -79,10 +79,9 @@ private:
     double interpolate(std::int64_t i, double readPos) const;
     // The same with the stamps of sample i and the next given.
     double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
-    // Four climbing reads at once (at), at ring places whose neighbours do not wrap, between the stamps
-    // from and to: each times its scale added to its sum.
-    void addFour(const std::size_t* place, const double* from, const double* to, const double* at,
-                 const double* scale, double* headSum) const;
+    // Four climbing reads at once (at), each given by the stamp after its place, where neither the stamps
+    // nor the neighbours wrap: each times its scale added to its sum.
+    void addFour(const double* const* after, const double* at, const double* scale, double* headSum) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

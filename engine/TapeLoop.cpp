@@ -199,14 +199,16 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
                                               last.clock, count, last.headPos[k], last.speed, readPos))
         return false;
     // Most of a chunk's stamps lie before the last read: four at a time while they do.
-    const double* stamp = tapeStamp.data();
+    // A stamp is never NaN, so four lie before it when the largest does. The blocks stay short of the
+    // samples still to be recorded and of the ring's end.
+    const std::size_t from = static_cast<std::size_t>((i + 1) & ringMask);
+    const std::int64_t blockLast = std::min(w - 5, i + ringSize - 4 - static_cast<std::int64_t>(from));
+    const double* s = tapeStamp.data() + from;
     std::int64_t j = i;
-    while (w - j > 4 && ((j + 1) & ringMask) <= ringSize - 4)
+    while (j <= blockLast && std::max(std::max(s[0], s[1]), std::max(s[2], s[3])) <= readPos)
     {
-        const double* s = stamp + ((j + 1) & ringMask);
-        if (!((s[0] <= readPos) & (s[1] <= readPos) & (s[2] <= readPos) & (s[3] <= readPos)))
-            break;
         j += 4;
+        s += 4;
     }
     readIndex[k] = seek(j, readPos, w);
     return true;

@@ -162,16 +162,28 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     // Four reads at a time: their searches in turn, then their interpolations side by side.
     for (; n + 4 <= count; n += 4)
     {
+        // The reads and scales go to the lanes in registers, in pairs: a wide load of narrow stores would
+        // stall, and element by element the compiler clears a half with an instruction some tools cannot
+        // decode.
         const double* after[4];
-        double at[4];
-        double scale[4];
-#pragma GCC unroll 4
-        for (int l = 0; l < 4; ++l)
-        {
-            at[l] = step(n + l, scale[l]);
-            after[l] = next;
-        }
-        addFour(after, at, scale, headSum + n);
+        double g0;
+        double g1;
+        double g2;
+        double g3;
+        const double r0 = step(n, g0);
+        after[0] = next;
+        const double r1 = step(n + 1, g1);
+        after[1] = next;
+        const double r2 = step(n + 2, g2);
+        after[2] = next;
+        const double r3 = step(n + 3, g3);
+        after[3] = next;
+        const Pair r01 = {r0, r1};
+        const Pair r23 = {r2, r3};
+        const Pair g01 = {g0, g1};
+        const Pair g23 = {g2, g3};
+        addFour(after, __builtin_shufflevector(r01, r23, 0, 1, 2, 3),
+                __builtin_shufflevector(g01, g23, 0, 1, 2, 3), headSum + n);
     }
     for (; n < count; ++n)
     {
@@ -259,18 +271,14 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
                      f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }
 
-void TapeLoop::addFour(const double* const* after, const double* at, const double* scale,
+void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const Lanes& g,
                        double* headSum) const
 {
-    Lanes g;
-    std::memcpy(&g, scale, sizeof g);
     // The stamps on either side of each place, reads 0 and 2 in one, 1 and 3 in the other.
     const Lanes even = {after[0][-1], after[0][0], after[2][-1], after[2][0]};
     const Lanes odd = {after[1][-1], after[1][0], after[3][-1], after[3][0]};
     const Lanes p0 = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
     const Lanes p1 = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
-    Lanes readPos;
-    std::memcpy(&readPos, at, sizeof readPos);
     // Each read's four neighbours as a row, the rows turned into columns.
     Lanes row[4];
     for (int l = 0; l < 4; ++l)

@@ -9,6 +9,17 @@
 
 namespace te1
 {
+namespace
+{
+// Catmull-Rom between x0 and x1 at fraction f, for one read or for lanes of reads, operation by operation
+// the same.
+template <typename T>
+inline void catmullRom(const T& xm, const T& x0, const T& x1, const T& x2, const T& f, T& out)
+{
+    out = x0 + f * (0.5 * (x1 - xm) +
+                    f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+}
+} // namespace
 
 double TapeLoop::gainFor(int mode, int k)
 {
@@ -267,8 +278,9 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
     const double x0 = tape[j0];
     const double x1 = tape[j1];
     const double x2 = tape[j2];
-    return x0 + f * (0.5 * (x1 - xm) +
-                     f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+    double x;
+    catmullRom(xm, x0, x1, x2, f, x);
+    return x;
 }
 
 void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const Lanes& g,
@@ -301,8 +313,8 @@ void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const L
     f = f < zero ? zero : f;
     f = one < f ? one : f;
     f = p1 > p0 ? f : zero;
-    const Lanes x = x0 + f * (0.5 * (x1 - xm) + f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 +
-                                                     f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+    Lanes x;
+    catmullRom(xm, x0, x1, x2, f, x);
     Lanes sum;
     std::memcpy(&sum, headSum, sizeof sum);
     sum += g * x;

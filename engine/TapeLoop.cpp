@@ -5,9 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace te1
 {
+namespace
+{
+// Catmull-Rom between x0 and x1 at fraction f, for one read or for lanes of reads, operation by operation
+// the same.
+template <typename T>
+inline void catmullRom(const T& xm, const T& x0, const T& x1, const T& x2, const T& f, T& out)
+{
+    out = x0 + f * (0.5 * (x1 - xm) +
+                    f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+}
+} // namespace
 
 double TapeLoop::gainFor(int mode, int k)
 {
@@ -82,39 +94,35 @@ void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motio
                 ? splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
                                    first.clock, last.clock)
                 : Clearance::none;
-        const bool steady = settled && gain[k].current != 0.0 &&
+        // Standing still, the head's reads lie at or before the last one's place on the tape (a bump only
+        // holds them back).
+        const bool steady = settled && gain[k].current != 0.0 && last.headPos[k] == first.headPos[k] &&
                             searchStaysInside(k, last.position - last.headPos[k], writeCount + count - 1);
-        if (clear == Clearance::quiet && steady)
-            playHead<Clearance::quiet, true>(k, transport, motion, headSum, count);
+        if (steady && clear == Clearance::quiet)
+            playSteady<Clearance::quiet>(k, transport, motion, headSum, count);
+        else if (steady && clear == Clearance::bump)
+            playSteady<Clearance::bump>(k, transport, motion, headSum, count);
+        else if (steady)
+            playSteady<Clearance::none>(k, transport, motion, headSum, count);
         else if (clear == Clearance::quiet)
-            playHead<Clearance::quiet, false>(k, transport, motion, headSum, count);
-        else if (clear == Clearance::bump && steady)
-            playHead<Clearance::bump, true>(k, transport, motion, headSum, count);
+            playHead<Clearance::quiet>(k, transport, motion, headSum, count);
         else if (clear == Clearance::bump)
-            playHead<Clearance::bump, false>(k, transport, motion, headSum, count);
+            playHead<Clearance::bump>(k, transport, motion, headSum, count);
         else
-            playHead<Clearance::none, false>(k, transport, motion, headSum, count);
+            playHead<Clearance::none>(k, transport, motion, headSum, count);
     }
 }
 
-template <Splice::Clearance clear, bool steady>
+template <Splice::Clearance clear>
 void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                         int count)
 {
     Splice& splice = transport.spliceOf();
-    const double* stamp = tapeStamp.data();
     std::int64_t i = readIndex[k];
-    double g = gain[k].current;
-    // A steady search keeps the stamps on either side of its place.
-    double p0 = stamp[i & ringMask];
-    double p1 = stamp[(i + 1) & ringMask];
     for (int n = 0; n < count; ++n)
     {
-        if (!steady)
-        {
-            gain[k].step();
-            g = gain[k].current;
-        }
+        gain[k].step();
+        const double g = gain[k].current;
         const TapeTransport::Motion& m = motion[n];
         double spliceGain = 1.0;
         double readPos = m.position - m.headPos[k];
@@ -122,23 +130,79 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
             readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
         if (clear == Splice::Clearance::none)
             readPos = transport.headRead(k, m, g != 0.0, spliceGain);
-        if (steady)
-        {
-            while (p1 <= readPos)
-            {
-                ++i;
-                p0 = p1;
-                p1 = stamp[(i + 1) & ringMask];
-            }
-            headSum[n] += g * interpolate(i, p0, p1, readPos);
-        }
-        else
-        {
-            i = seek(i, readPos, writeCount + n);
-            headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
-        }
+        i = seek(i, readPos, writeCount + n);
+        headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
     }
     readIndex[k] = i;
+}
+
+template <Splice::Clearance clear>
+void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion,
+                          double* headSum, int count)
+{
+    // The search ends before the last sample written, so its stamps and the neighbours of its places lie
+    // between the sample before it and the one after the last written: in order unless they cross the
+    // ring's end, which the straight form takes.
+    const std::size_t start = static_cast<std::size_t>(readIndex[k] & ringMask);
+    if (start - 1 >= ringSize - 1 - static_cast<std::size_t>(writeCount - readIndex[k]))
+    {
+        playHead<clear>(k, transport, motion, headSum, count);
+        return;
+    }
+    Splice& splice = transport.spliceOf();
+    const double* stamp = tapeStamp.data();
+    const double g = gain[k].current;
+    // The stamp after the search's place.
+    const double* next = stamp + start + 1;
+    // Each read, and the head's gain times the splice's dip at it.
+    const auto step = [&](int n, double& scale)
+    {
+        const TapeTransport::Motion& m = motion[n];
+        double spliceGain = 1.0;
+        double readPos = m.position - m.headPos[k];
+        if (clear == Splice::Clearance::bump)
+            readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
+        if (clear == Splice::Clearance::none)
+            readPos = transport.headRead(k, m, true, spliceGain);
+        scale = g * spliceGain;
+        while (*next <= readPos)
+            ++next;
+        return readPos;
+    };
+    int n = 0;
+    // Four reads at a time: their searches in turn, then their interpolations side by side.
+    for (; n + 4 <= count; n += 4)
+    {
+        // The reads and scales go to the lanes in registers, in pairs: a wide load of narrow stores would
+        // stall, and element by element the compiler clears a half with an instruction some tools cannot
+        // decode.
+        const double* after[4];
+        double g0;
+        double g1;
+        double g2;
+        double g3;
+        const double r0 = step(n, g0);
+        after[0] = next;
+        const double r1 = step(n + 1, g1);
+        after[1] = next;
+        const double r2 = step(n + 2, g2);
+        after[2] = next;
+        const double r3 = step(n + 3, g3);
+        after[3] = next;
+        const Pair r01 = {r0, r1};
+        const Pair r23 = {r2, r3};
+        const Pair g01 = {g0, g1};
+        const Pair g23 = {g2, g3};
+        addFour(after, __builtin_shufflevector(r01, r23, 0, 1, 2, 3),
+                __builtin_shufflevector(g01, g23, 0, 1, 2, 3), headSum + n);
+    }
+    for (; n < count; ++n)
+    {
+        double scale;
+        const double readPos = step(n, scale);
+        headSum[n] += scale * interpolate(next - stamp - 1, readPos);
+    }
+    readIndex[k] += next - (stamp + start + 1);
 }
 
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
@@ -158,14 +222,16 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
                                               last.clock, count, last.headPos[k], last.speed, readPos))
         return false;
     // Most of a chunk's stamps lie before the last read: four at a time while they do.
-    const double* stamp = tapeStamp.data();
+    // A stamp is never NaN, so four lie before it when the largest does. The blocks stay short of the
+    // samples still to be recorded and of the ring's end.
+    const std::size_t from = static_cast<std::size_t>((i + 1) & ringMask);
+    const std::int64_t blockLast = std::min(w - 5, i + ringSize - 4 - static_cast<std::int64_t>(from));
+    const double* s = tapeStamp.data() + from;
     std::int64_t j = i;
-    while (w - j > 4 && ((j + 1) & ringMask) <= ringSize - 4)
+    while (j <= blockLast && std::max(std::max(s[0], s[1]), std::max(s[2], s[3])) <= readPos)
     {
-        const double* s = stamp + ((j + 1) & ringMask);
-        if (!((s[0] <= readPos) & (s[1] <= readPos) & (s[2] <= readPos) & (s[3] <= readPos)))
-            break;
         j += 4;
+        s += 4;
     }
     readIndex[k] = seek(j, readPos, w);
     return true;
@@ -212,8 +278,47 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
     const double x0 = tape[j0];
     const double x1 = tape[j1];
     const double x2 = tape[j2];
-    return x0 + f * (0.5 * (x1 - xm) +
-                     f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
+    double x;
+    catmullRom(xm, x0, x1, x2, f, x);
+    return x;
+}
+
+void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const Lanes& g,
+                       double* headSum) const
+{
+    // The stamps on either side of each place, reads 0 and 2 in one, 1 and 3 in the other.
+    const Lanes even = {after[0][-1], after[0][0], after[2][-1], after[2][0]};
+    const Lanes odd = {after[1][-1], after[1][0], after[3][-1], after[3][0]};
+    const Lanes p0 = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    const Lanes p1 = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+    // Each read's four neighbours as a row, the rows turned into columns.
+    Lanes row[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        const float* t = tape.data() + (after[l] - tapeStamp.data()) - 2;
+        row[l] = Lanes{t[0], t[1], t[2], t[3]};
+    }
+    const Lanes evenLow = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
+    const Lanes oddLow = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
+    const Lanes evenHigh = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
+    const Lanes oddHigh = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
+    const Lanes xm = __builtin_shufflevector(evenLow, evenHigh, 0, 1, 4, 5);
+    const Lanes x0 = __builtin_shufflevector(oddLow, oddHigh, 0, 1, 4, 5);
+    const Lanes x1 = __builtin_shufflevector(evenLow, evenHigh, 2, 3, 6, 7);
+    const Lanes x2 = __builtin_shufflevector(oddLow, oddHigh, 2, 3, 6, 7);
+    // The scalar form's operations, lane by lane: clamp takes v < 0 ? 0 : 1 < v ? 1 : v.
+    const Lanes zero = {};
+    const Lanes one = zero + 1.0;
+    Lanes f = (readPos - p0) / (p1 - p0);
+    f = f < zero ? zero : f;
+    f = one < f ? one : f;
+    f = p1 > p0 ? f : zero;
+    Lanes x;
+    catmullRom(xm, x0, x1, x2, f, x);
+    Lanes sum;
+    std::memcpy(&sum, headSum, sizeof sum);
+    sum += g * x;
+    std::memcpy(headSum, &sum, sizeof sum);
 }
 
 float TapeLoop::peak() const

@@ -56,12 +56,20 @@ private:
     static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
+    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+
     static double gainFor(int mode, int k);
-    // Head k's part of the count sums, added to them, its reads as the splice's clearance has them;
-    // steady: its gain stays as it is, not 0, and searchStaysInside() holds for the chunk.
-    template <Splice::Clearance clear, bool steady>
+    // Head k's part of the count sums, added to them, its reads as the splice's clearance has them and
+    // its gain stepped at each.
+    template <Splice::Clearance clear>
     void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                   int count);
+    // The same for a head standing still whose gain stays as it is, not 0, and whose search stays inside
+    // (see searchStaysInside()) over the chunk.
+    template <Splice::Clearance clear>
+    void playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                    int count);
     // Whether head k's search over the w samples written, for reads no later than qLast, ends before
     // the samples still to be recorded and within the ring's history.
     bool searchStaysInside(int k, double qLast, std::int64_t w) const;
@@ -72,6 +80,9 @@ private:
     double interpolate(std::int64_t i, double readPos) const;
     // The same with the stamps of sample i and the next given.
     double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
+    // Four climbing reads at once, each given by the stamp after its place, where neither the stamps nor
+    // the neighbours wrap: each times its lane of g added to its sum.
+    void addFour(const double* const* after, const Lanes& readPos, const Lanes& g, double* headSum) const;
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

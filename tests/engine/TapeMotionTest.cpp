@@ -2,6 +2,8 @@
 #include "EngineFixture.h"
 #include "engine/Modes.h"
 #include "engine/Splice.h"
+#include "engine/TapeLoop.h"
+#include "engine/TapeTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,94 @@ TEST(TapeMotion, SilentHeadsKeepTheirPlaceAsPlayingOnesDo)
     // Both heads met the bump point on the way.
     for (int k = 1; k < 3; ++k)
         EXPECT_GT(silent->engine.transport().spliceOf().bumpStart(k), 0.0) << "head " << k + 1;
+}
+
+TEST(TapeMotion, TheHeadsPlayTheSameBitsHoweverTheChunksAreCut)
+{
+    // A head playing steadily reads four samples at a time side by side; a chunk of fewer than four reads
+    // each alone. One loop plays chunks of 64, the other chunks of one to three samples, from the same
+    // motions, recording its own echo: every head sum must agree to the last bit, through quiet tape, the
+    // splice's dip and timing bump, the ring's end, a mode change's gain ramps and a head glide.
+    struct Case
+    {
+        const char* what;
+        double fs;
+        double rate[2];
+        int mode[2];
+    };
+    int allHeads = 0;
+    while (te1::modeHeadCount(allHeads) != 3)
+        ++allHeads;
+    const Case cases[] = {
+        {"three heads, the rate moves them", 48000.0, {10.0, 7.0}, {allHeads, allHeads}},
+        {"one head, then three", 44100.0, {8.0, 8.0}, {0, allHeads}},
+        {"three heads, then one, slow tape", 22050.0, {2.0, 2.0}, {allHeads, 0}},
+    };
+    constexpr int whole = 64;
+    const int pieces[] = {1, 3, 2, 3, 3, 1, 2};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        struct Side
+        {
+            te1::TapeTransport tape;
+            te1::TapeLoop loop;
+            std::vector<te1::TapeTransport::Motion> motion = std::vector<te1::TapeTransport::Motion>(whole);
+            double sum[whole] = {};
+        };
+        Side sides[2];
+        for (Side& side : sides)
+        {
+            side.tape.place(te1::placeHeads(c.rate[0], 4.0, false, 120.0));
+            side.tape.setWowDepth(1.0);
+            side.tape.prepare(c.fs);
+            side.tape.reset();
+            side.loop.prepare(c.fs, side.tape);
+            side.loop.reset(c.mode[0]);
+        }
+        // Past the ring's end twice, the second settings from half way.
+        const int chunks = 2 * te1::TapeLoop::ringSize / whole + 37;
+        for (int chunk = 0, p = 0; chunk < chunks; ++chunk)
+        {
+            for (Side& side : sides)
+            {
+                if (chunk == chunks / 2)
+                {
+                    side.tape.place(te1::placeHeads(c.rate[1], 4.0, false, 120.0));
+                    side.loop.setMode(c.mode[1]);
+                }
+                side.tape.beginBlock(false);
+                side.tape.run(side.motion.data(), whole);
+            }
+            for (int s = 0; s < 2; ++s)
+            {
+                Side& side = sides[s];
+                for (int at = 0; at < whole;)
+                {
+                    const int n = s == 0 ? whole : std::min(pieces[p++ % std::size(pieces)], whole - at);
+                    side.loop.play(side.tape, side.motion.data() + at, side.sum + at, n);
+                    for (int i = at; i < at + n; ++i)
+                    {
+                        // Noise that repeats every 4096 samples, and the heads' echo.
+                        const auto seed =
+                            static_cast<std::uint32_t>((chunk * whole + i) % 4096) * 2654435761u;
+                        const double x = 0.5 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+                        side.loop.record(x + 0.5 * side.sum[i],
+                                         side.motion[static_cast<std::size_t>(i)].position);
+                    }
+                    at += n;
+                }
+            }
+            for (int n = 0; n < whole; ++n)
+                ASSERT_EQ(sides[0].sum[n], sides[1].sum[n]) << "sample " << chunk * whole + n;
+        }
+        // Every head that played met the bump point.
+        for (int k = 0; k < 3; ++k)
+        {
+            const bool played = te1::modeHasHead(c.mode[0], k) || te1::modeHasHead(c.mode[1], k);
+            EXPECT_TRUE(!played || sides[1].tape.spliceOf().bumpStart(k) > 0.0) << "head " << k + 1;
+        }
+    }
 }
 
 TEST(TapeMotion, TheSplicesChunkPassesTakeTheReadsAsSampleBySampleReadsDo)

@@ -19,6 +19,20 @@ inline void catmullRom(const T& xm, const T& x0, const T& x1, const T& x2, const
     out = x0 + f * (0.5 * (x1 - xm) +
                     f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }
+
+// Head k's read position at m, through as much of the splice as the chunk's clearance leaves to do;
+// spliceGain gets the dip where the splice reads in full.
+template <Splice::Clearance clear>
+inline double readAt(int k, TapeTransport& transport, const TapeTransport::Motion& m, bool playing,
+                     double& spliceGain)
+{
+    const double readPos = m.position - m.headPos[k];
+    if (clear == Splice::Clearance::bump)
+        return transport.spliceOf().bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
+    if (clear == Splice::Clearance::none)
+        return transport.headRead(k, m, playing, spliceGain);
+    return readPos;
+}
 } // namespace
 
 double TapeLoop::gainFor(int mode, int k)
@@ -117,19 +131,13 @@ template <Splice::Clearance clear>
 void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                         int count)
 {
-    Splice& splice = transport.spliceOf();
     std::int64_t i = readIndex[k];
     for (int n = 0; n < count; ++n)
     {
         gain[k].step();
         const double g = gain[k].current;
-        const TapeTransport::Motion& m = motion[n];
         double spliceGain = 1.0;
-        double readPos = m.position - m.headPos[k];
-        if (clear == Splice::Clearance::bump)
-            readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
-        if (clear == Splice::Clearance::none)
-            readPos = transport.headRead(k, m, g != 0.0, spliceGain);
+        const double readPos = readAt<clear>(k, transport, motion[n], g != 0.0, spliceGain);
         i = seek(i, readPos, writeCount + n);
         headSum[n] += g * spliceGain * (g == 0.0 ? 0.0 : interpolate(i, readPos));
     }
@@ -149,7 +157,6 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
         playHead<clear>(k, transport, motion, headSum, count);
         return;
     }
-    Splice& splice = transport.spliceOf();
     const double* stamp = tapeStamp.data();
     const double g = gain[k].current;
     // The stamp after the search's place.
@@ -157,13 +164,8 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     // Each read, and the head's gain times the splice's dip at it.
     const auto step = [&](int n, double& scale)
     {
-        const TapeTransport::Motion& m = motion[n];
         double spliceGain = 1.0;
-        double readPos = m.position - m.headPos[k];
-        if (clear == Splice::Clearance::bump)
-            readPos = splice.bumpRead(k, readPos, m.clock, m.headPos[k], m.speed);
-        if (clear == Splice::Clearance::none)
-            readPos = transport.headRead(k, m, true, spliceGain);
+        const double readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
         scale = g * spliceGain;
         while (*next <= readPos)
             ++next;

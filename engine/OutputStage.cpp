@@ -36,7 +36,7 @@ void OutputStage::prepare(double fs, int ins, int outs, const rm::Matcher& match
 void OutputStage::reset()
 {
     dryState = DryState{};
-    for (Smoothed* s : {&echoGain, &outputGain, &wetOnly, &echoPan, &reverbPan, &power, &mix, &duckAmount})
+    for (Smoothed* s : glidesOf(*this))
         s->snap();
     envelope = 0.0;
 }
@@ -56,8 +56,7 @@ void OutputStage::setReleaseCoef()
 
 bool OutputStage::gliding() const
 {
-    for (const Smoothed* s :
-         {&echoGain, &outputGain, &wetOnly, &echoPan, &reverbPan, &power, &mix, &duckAmount})
+    for (const Smoothed* s : glidesOf(*this))
         if (!s->settled())
             return true;
     return false;

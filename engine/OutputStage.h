@@ -3,6 +3,8 @@
 #include "FilterDesign.h"
 #include "Smoothing.h"
 
+#include <array>
+
 namespace te1
 {
 
@@ -81,6 +83,13 @@ private:
         Pair lowpassS2;
         Pair allpass;
     };
+
+    // Every glide of the stage, for an OutputStage or a const one.
+    template <typename Stage> static auto glidesOf(Stage& o)
+    {
+        return std::array{&o.echoGain,  &o.outputGain, &o.wetOnly, &o.echoPan,
+                          &o.reverbPan, &o.power,      &o.mix,     &o.duckAmount};
+    }
 
     void setReleaseCoef();
     bool gliding() const;

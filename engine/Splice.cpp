@@ -60,9 +60,7 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
     {
         const double d = headPos / speed;
         bumpDecay[k] = hit ? 1.0 : bumpDecay[k] * bumpStep;
-        const double e2 = bumpDecay[k];
-        const double e1 = dt > d ? e2 * lag(k, d) : 1.0;
-        offset = bumpMs / 1000.0 * (e1 - e2);
+        offset = bumpOffset(k, dt, d, bumpDecay[k]);
     }
 
     gain = 1.0;
@@ -106,6 +104,12 @@ double Splice::lag(int k, double d)
         lagGain[k] = lagAnchorGain[k] * (1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x * (1.0 / 24.0)))));
     }
     return lagGain[k];
+}
+
+double Splice::bumpOffset(int k, double sinceHit, double d, double decay)
+{
+    const double delayed = sinceHit > d ? decay * lag(k, d) : 1.0;
+    return bumpMs / 1000.0 * (delayed - decay);
 }
 
 double Splice::climbPhase(int k, double qFirst, double qLast)
@@ -153,9 +157,7 @@ double Splice::bumpRead(int k, double q, double clock, double headPos, double sp
 {
     const double d = headPos / speed;
     bumpDecay[k] *= bumpStep;
-    const double e2 = bumpDecay[k];
-    const double e1 = clock - hitTime[k] > d ? e2 * lag(k, d) : 1.0;
-    return q - speed * (bumpMs / 1000.0 * (e1 - e2));
+    return q - speed * bumpOffset(k, clock - hitTime[k], d, bumpDecay[k]);
 }
 
 bool Splice::passThroughBump(int k, double qFirst, double qLast, double clockFirst, double clockLast,
@@ -172,9 +174,7 @@ bool Splice::passThroughBump(int k, double qFirst, double qLast, double clockFir
     for (int n = 0; n < count; ++n)
         e2 *= bumpStep;
     bumpDecay[k] = e2;
-    const double d = headPos / speed;
-    const double e1 = clockLast - hitTime[k] > d ? e2 * lag(k, d) : 1.0;
-    lastRead = qLast - speed * (bumpMs / 1000.0 * (e1 - e2));
+    lastRead = qLast - speed * bumpOffset(k, clockLast - hitTime[k], headPos / speed, e2);
     return true;
 }
 

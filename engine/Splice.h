@@ -74,6 +74,9 @@ private:
     double climbPhase(int k, double qFirst, double qLast);
     // exp(d / bumpTau) for head k, d >= 0.
     double lag(int k, double d);
+    // The timing bump's lag of head k's read, in seconds of tape, sinceHit after the hit with the head d
+    // behind in time and the undelayed decay at decay.
+    double bumpOffset(int k, double sinceHit, double d, double decay);
 
     // The grid of delays at which lag() takes the library's exp.
     static constexpr double lagGrid = 4096.0;

@@ -258,12 +258,6 @@ std::int64_t TapeLoop::seek(std::int64_t i, double readPos, std::int64_t w) cons
 
 double TapeLoop::interpolate(std::int64_t i, double readPos) const
 {
-    return interpolate(i, tapeStamp[static_cast<std::size_t>(i & ringMask)],
-                       tapeStamp[static_cast<std::size_t>((i + 1) & ringMask)], readPos);
-}
-
-double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPos) const
-{
     const std::size_t j0 = static_cast<std::size_t>(i & ringMask);
     std::size_t jm = j0 - 1;
     std::size_t j1 = j0 + 1;
@@ -275,6 +269,8 @@ double TapeLoop::interpolate(std::int64_t i, double p0, double p1, double readPo
         j1 &= ringMask;
         j2 &= ringMask;
     }
+    const double p0 = tapeStamp[j0];
+    const double p1 = tapeStamp[j1];
     const double f = p1 > p0 ? std::clamp((readPos - p0) / (p1 - p0), 0.0, 1.0) : 0.0;
     const double xm = tape[jm];
     const double x0 = tape[j0];

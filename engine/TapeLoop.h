@@ -78,8 +78,6 @@ private:
     std::int64_t seek(std::int64_t i, double readPos, std::int64_t w) const;
     // The tape between sample i and the next at readPos.
     double interpolate(std::int64_t i, double readPos) const;
-    // The same with the stamps of sample i and the next given.
-    double interpolate(std::int64_t i, double p0, double p1, double readPos) const;
     // Four climbing reads at once, each given by the stamp after its place, where neither the stamps nor
     // the neighbours wrap: each times its lane of g added to its sum.
     void addFour(const double* const* after, const Lanes& readPos, const Lanes& g, double* headSum) const;

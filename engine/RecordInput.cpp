@@ -1,4 +1,5 @@
 #include "RecordInput.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine
 
 void RecordInput::hum(double* out, int count)
 {
-    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    using Lanes = Doubles4;
     constexpr int lanes = sizeof(Lanes) / sizeof(double);
     for (int at = 0; at < count; at += humRun)
     {

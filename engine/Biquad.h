@@ -4,13 +4,14 @@ namespace te1
 {
 
 // The transposed direct form II recursion, for one section or for several side by side as vector lanes
-// (which go by reference: passing them by value would depend on the target's ABI).
+// (which go by reference: passing them by value would depend on the target's ABI). The output's feedback
+// comes last in s1, so that the recursion from y to the next y is two steps.
 template <typename T>
 inline void runSection(const T& x, T& y, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2,
                        T& s1, T& s2)
 {
     y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
+    s1 = (b1 * x + s2) - a1 * y;
     s2 = b2 * x - a2 * y;
 }
 

@@ -17,6 +17,13 @@ inline void runSection(const T& x, T& y, const T& b0, const T& b1, const T& b2, 
 
 // Second-order section in transposed direct form II, a0 normalised to 1. A redesign writes the five
 // coefficients only, so a filter can be redesigned while it runs without a click.
+// One step of the one-pole low-pass state += coef * (x - state), as (1 - coef) * state + coef * x so that
+// the state's own recursion is one multiply-add; doubles or lanes of them.
+template <typename T, typename C> inline void onePoleStep(T& state, const C& coef, const T& x)
+{
+    state = (1.0 - coef) * state + coef * x;
+}
+
 struct Biquad
 {
     double b0 = 1.0;

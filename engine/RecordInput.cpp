@@ -1,4 +1,5 @@
 #include "RecordInput.h"
+#include "Biquad.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void RecordInput::condition(const double* in, double* out, int count)
     for (int n = 0; n < count; ++n)
     {
         const double x = in[n];
-        high += highpassCoef * (x - high);
+        onePoleStep(high, highpassCoef, x);
         double u = x - high;
         if (matchActive)
         {
@@ -60,7 +61,7 @@ void RecordInput::condition(const double* in, double* out, int count)
             u = fir0 * u + fir1 * pre;
             pre = v;
         }
-        low += lowpassCoef * (u - low);
+        onePoleStep(low, lowpassCoef, u);
         out[n] = low;
     }
     highpassState = high;

@@ -439,15 +439,15 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
         {
             const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
             p1 = d;
-            s1 += design.lp1Coef * (u1 - s1);
+            onePoleStep(s1, design.lp1Coef, u1);
             const double u2 = design.lp2Fir[0] * s1 + design.lp2Fir[1] * p2;
             p2 = s1;
-            s2 += design.lp2Coef * (u2 - s2);
+            onePoleStep(s2, design.lp2Coef, u2);
         }
         else
         {
-            s1 += design.lp1Coef * (d - s1);
-            s2 += design.lp2Coef * (s1 - s2);
+            onePoleStep(s1, design.lp1Coef, d);
+            onePoleStep(s2, design.lp2Coef, s1);
         }
         return l4b.process(l4a.process(s2)) * driveGain;
     };
@@ -488,7 +488,7 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                              g = design.dampFir[0] * g + design.dampFir[1] * prev;
                              prev = dry;
                          }
-                         state += design.dampCoef * (g - state);
+                         onePoleStep(state, design.dampCoef, g);
                          const SpringsFloat o =
                              __builtin_convertvector(sign * state + gain * e, SpringsFloat);
                          const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);

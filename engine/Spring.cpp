@@ -176,47 +176,43 @@ KORVANE_SPRING_INLINE void runGroup(Row* s1, Row* s2, Row* buf, int count, int s
         runLanes<V, Exact, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
 }
 
-// The chain kernels, one per form and target: Spring takes one at prepare. spare: where lanes 6 and 7
-// run a late quarter (null: they run as the others).
+// The chain kernels, one per form and target: Spring takes one at prepare. Where the target has them, all
+// eight lanes go in one register, the spare lanes 6 and 7 included; with FMA a section takes three fused
+// steps and one or three additions instead of seven or nine. spare: where lanes 6 and 7 run a late
+// quarter (null: they run as the others).
 template <bool Exact>
-void chainsGeneric(Row* s1, Row* s2, Row* buf, int count, int stages, float c1, float c2, const Spare* spare)
+void runChainsBaseline(Row* s1, Row* s2, Row* buf, int count, int stages, float c1, float c2,
+                       const Spare* spare)
 {
     runGroup<Lanes4, Exact, 4>(s1, s2, buf, count, stages, 0, c1, c2, nullptr);
     runGroup<Lanes4, Exact, 4>(s1, s2, buf, count, stages, 4, c1, c2, spare);
 }
 
-// All eight lanes in one register where the target has them, the spare lanes 6 and 7 included.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target)
-#define KORVANE_SPRING_DISPATCH
-#endif
-#endif
-
-#ifdef KORVANE_SPRING_DISPATCH
-// With FMA a section takes three fused steps and one or three additions instead of seven or nine.
+#ifdef KORVANE_ENGINE_DISPATCH
 template <bool Exact>
-__attribute__((target("arch=x86-64-v3"))) void chainsFused(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                           float c1, float c2, const Spare* spare)
+__attribute__((target("avx2"))) void runChainsAvx2(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                   float c1, float c2, const Spare* spare)
 {
     runGroup<Lanes8, Exact, 6>(s1, s2, buf, count, stages, 0, c1, c2, spare);
 }
 
 template <bool Exact>
-__attribute__((target("avx2"))) void chainsWide(Row* s1, Row* s2, Row* buf, int count, int stages, float c1,
-                                                float c2, const Spare* spare)
+__attribute__((target("avx2,fma"))) void runChainsAvx2Fma(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                          float c1, float c2, const Spare* spare)
 {
     runGroup<Lanes8, Exact, 6>(s1, s2, buf, count, stages, 0, c1, c2, spare);
 }
 #endif
 
-template <bool Exact> Spring::ChainKernel chainKernel()
+template <bool Exact> Spring::ChainKernel chainKernel([[maybe_unused]] const CpuFeatures& cpu)
 {
-#ifdef KORVANE_SPRING_DISPATCH
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return __builtin_cpu_supports("fma") ? chainsFused<Exact> : chainsWide<Exact>;
+#ifdef KORVANE_ENGINE_DISPATCH
+    if (cpu.avx2 && cpu.fma)
+        return runChainsAvx2Fma<Exact>;
+    if (cpu.avx2)
+        return runChainsAvx2<Exact>;
 #endif
-    return chainsGeneric<Exact>;
+    return runChainsBaseline<Exact>;
 }
 
 // Calls run(from, n, at) for the pieces of count samples from positions k of the three lines of lengths
@@ -302,7 +298,7 @@ void Spring::prepare(double fs, bool matching, int sections)
     // The poles come nearer 1 as the rate rises: above 48 kHz apA1 and apA2 rounded to float move them
     // enough that the phase drifts over the tank's round trips; their distances from -2 and 1 do not.
     const bool exact = fs > rm::kDesignRate + 0.5;
-    chains = exact ? chainKernel<true>() : chainKernel<false>();
+    chains = exact ? chainKernel<true>(cpuFeatures()) : chainKernel<false>(cpuFeatures());
     chainC1 = static_cast<float>(exact ? 2.0 + apA1 : apA1);
     chainC2 = static_cast<float>(exact ? 1.0 - apA2 : apA2);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "CpuFeatures.h"
 #include "FilterDesign.h"
 
 #include <vector>

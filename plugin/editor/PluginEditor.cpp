@@ -1,4 +1,4 @@
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"

@@ -45,7 +45,7 @@ template <typename V, typename T> KORVANE_SPRING_INLINE void store(T* p, const V
 // One dispersion allpass section on a lane group (fused where the target has FMA). Plain: c1, c2 are
 // apA1, apA2. Exact: c1 = apA1 + 2 and c2 = 1 - apA2, which float holds to their own precision where the
 // coefficients themselves, near -2 and 1, lose the low bits that move the poles; the same section,
-// rearranged around u = w - v, with one more addition and the same multiply-adds.
+// rearranged around u = w - v, with two more additions and the same multiply-adds.
 template <typename V, bool Exact>
 KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, const V& c1, const V& c2)
 {

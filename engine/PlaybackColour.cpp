@@ -1,5 +1,6 @@
 #include "PlaybackColour.h"
 #include "HeadPlacement.h"
+#include "Lanes.h"
 #include "Maths.h"
 #include "Smoothing.h"
 
@@ -57,7 +58,7 @@ private:
 const SoftLimit kSoftLimit;
 
 // The three age chains side by side, the fourth lane idle.
-typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+using Lanes = Doubles4;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "RecordInput.h"
 #include "Biquad.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine
 
 void RecordInput::hum(double* out, int count)
 {
-    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    using Lanes = Doubles4;
     constexpr int lanes = sizeof(Lanes) / sizeof(double);
     for (int at = 0; at < count; at += humRun)
     {

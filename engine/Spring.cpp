@@ -1,5 +1,6 @@
 #include "Spring.h"
 #include "CpuFeatures.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -26,8 +27,8 @@ using rm::kReferenceLimit;
 
 // Lane groups of the eight chain lanes, as wide as each target's registers. The chains run in float:
 // their coefficients are rounded to float in the design, so the arithmetic is all that rounds.
-typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
-typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
+using Lanes8 = Floats8;
+using Lanes4 = Floats4;
 
 // Everything the chain kernels call is inlined into them, so each compiles it for its own target.
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
@@ -267,8 +268,8 @@ KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m,
 }
 
 // The three springs' reflections side by side; lane 3 carries no spring.
-typedef double Springs __attribute__((vector_size(4 * sizeof(double))));
-typedef float SpringsFloat __attribute__((vector_size(4 * sizeof(float))));
+using Springs = Doubles4;
+using SpringsFloat = Floats4;
 
 // Lanes 0..2 or 3..5 of a row, float or double, widened to the springs' vector.
 KORVANE_SPRING_INLINE void widen(Springs& v, const float* lanes)

@@ -4,6 +4,7 @@
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
 #include "ui/Palette.h"
+#include "ui/ScreenFit.h"
 #include "ui/Text.h"
 
 namespace
@@ -306,9 +307,11 @@ int RidoZezeEditor::widestOnScreen() const
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
     if (display == nullptr)
         return kMaxWidth;
-    const auto area = display->userArea.toFloat();
-    return juce::jmax(kBaseWidth / 8,
-                      (int)std::floor(juce::jmin(area.getWidth(), area.getHeight() * 3.0f) / hostScale));
+    // The window around the panel (the app's title bar, the window manager's frame) must fit too.
+    const auto room = teui::roomAround(*this);
+    const auto width = (float)(display->userArea.getWidth() - room.getLeftAndRight());
+    const auto height = (float)(display->userArea.getHeight() - room.getTopAndBottom());
+    return juce::jmax(kBaseWidth / 8, (int)std::floor(juce::jmin(width, height * 3.0f) / hostScale));
 }
 
 bool RidoZezeEditor::keepOnScreen()
@@ -336,6 +339,12 @@ void RidoZezeEditor::parentHierarchyChanged()
     const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
     if (getPeer() != nullptr)
         keepOnScreen();
+}
+
+void RidoZezeEditor::parentSizeChanged()
+{
+    // The app's window changed around the panel: its decoration may need other room now.
+    parentHierarchyChanged();
 }
 
 void RidoZezeEditor::setScaleFactor(float newScale)
@@ -509,3 +518,4 @@ void RidoZezeEditor::paintModeField(juce::Graphics& g) const
     teui::drawShadowedText(g, teui::modeText(lastMode), field, J::centredLeft,
                            teui::fontMedium(12.5f * s).withExtraKerningFactor(0.03f), teui::kText, s);
 }
+

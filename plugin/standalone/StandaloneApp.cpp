@@ -1,11 +1,7 @@
+#include "plugin/standalone/AppWindow.h"
 #include "plugin/standalone/AudioStart.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
-// The standalone app: the framework's own, but asking for JACK first.
+// The standalone app: the framework's own, but asking for JACK first, in a window kept on its screen.
 namespace
 {
 class StandaloneApp final : public juce::JUCEApplication
@@ -44,7 +40,7 @@ public:
             holder = makeHolder();
             return;
         }
-        window = std::make_unique<juce::StandaloneFilterWindow>(
+        window = std::make_unique<AppWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             makeHolder());
@@ -84,7 +80,7 @@ private:
     }
 
     juce::ApplicationProperties properties;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<AppWindow> window;
     std::unique_ptr<juce::StandalonePluginHolder> holder;
 };
 } // namespace

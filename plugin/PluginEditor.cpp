@@ -518,4 +518,3 @@ void RidoZezeEditor::paintModeField(juce::Graphics& g) const
     teui::drawShadowedText(g, teui::modeText(lastMode), field, J::centredLeft,
                            teui::fontMedium(12.5f * s).withExtraKerningFactor(0.03f), teui::kText, s);
 }
-

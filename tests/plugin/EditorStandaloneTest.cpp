@@ -13,7 +13,7 @@ class EditorStandalone : public ProcessorTest
 
 TEST_F(EditorStandalone, ClicksOnTheAppsPanelEndUpInItsSavedState)
 {
-    if (!installed("Xvfb") || !installed("xdotool"))
+    if (!installed("Xvfb") || !installed("xdotool") || !installed("xwininfo"))
         GTEST_SKIP() << "needs Xvfb and xdotool";
     const juce::File app(KORVANE_STANDALONE);
     ASSERT_TRUE(app.existsAsFile());

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 // The standalone app on a virtual screen, driven and measured with the X tools a person's desktop
-// has (Xvfb, xdotool, xprop, optionally the openbox window manager).
+// has (Xvfb, xdotool, xprop and xwininfo, optionally the openbox window manager).
 namespace standalone
 {
 inline juce::String run(const juce::StringArray& args)
@@ -23,9 +23,11 @@ inline bool installed(const char* tool)
     return run({"sh", "-c", juce::String("command -v ") + tool}).isNotEmpty();
 }
 
+// Asks until the condition holds, for at most ms milliseconds in all, however long each asking takes.
 template <typename Condition> bool waitFor(Condition done, int ms)
 {
-    for (int waited = 0; waited < ms; waited += 100)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)ms;
+    while (juce::Time::getMillisecondCounter() < end)
     {
         if (done())
             return true;
@@ -96,20 +98,22 @@ struct Geometry
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Where the window is on the screen. xwininfo, not xdotool, which misplaces a window that a window
+// manager has framed.
 inline Geometry geometryOf(Screen& screen, const juce::String& window)
 {
     Geometry g;
-    for (const auto& line :
-         juce::StringArray::fromLines(screen.xdo({"getwindowgeometry", "--shell", window})))
+    for (const auto& line : juce::StringArray::fromLines(screen.tool("xwininfo", {"-id", window})))
     {
-        const int v = line.fromFirstOccurrenceOf("=", false, false).getIntValue();
-        if (line.startsWith("X="))
+        const auto key = line.upToFirstOccurrenceOf(":", false, false).trim();
+        const int v = line.fromFirstOccurrenceOf(":", false, false).getIntValue();
+        if (key == "Absolute upper-left X")
             g.x = v;
-        else if (line.startsWith("Y="))
+        else if (key == "Absolute upper-left Y")
             g.y = v;
-        else if (line.startsWith("WIDTH="))
+        else if (key == "Width")
             g.width = v;
-        else if (line.startsWith("HEIGHT="))
+        else if (key == "Height")
             g.height = v;
     }
     return g;

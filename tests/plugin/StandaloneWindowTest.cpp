@@ -27,7 +27,8 @@ class StandaloneWindow : public ProcessorTest
 protected:
     void SetUp() override
     {
-        if (!installed("Xvfb") || !installed("xdotool") || !installed("xprop") || !installed("openbox"))
+        if (!installed("Xvfb") || !installed("xdotool") || !installed("xwininfo") || !installed("xprop") ||
+            !installed("openbox"))
             GTEST_SKIP() << "needs Xvfb, xdotool, xprop and openbox";
         ASSERT_TRUE(juce::File(KORVANE_STANDALONE).existsAsFile());
         ASSERT_TRUE(screen.start("1920x1080"));
@@ -80,19 +81,14 @@ protected:
                 g.height + extents[2] + extents[3]};
     }
 
-    // The frame once it has stopped changing: the window manager and the app settle between them.
-    juce::Rectangle<int> settledFrame(const juce::String& window)
+    // Waits for the app and the window manager to bring the frame where it must be; the last frame
+    // seen, to report, either way.
+    template <typename Condition>
+    juce::Rectangle<int> frameOnceItMeets(const juce::String& window, Condition met)
     {
-        auto last = frameOf(window);
-        waitFor(
-            [&]
-            {
-                juce::Thread::sleep(400);
-                const auto now = frameOf(window);
-                return std::exchange(last, now) == now;
-            },
-            10000);
-        return last;
+        juce::Rectangle<int> frame;
+        waitFor([&] { return met(frame = frameOf(window)); }, 15000);
+        return frame;
     }
 
     Screen screen;
@@ -114,13 +110,13 @@ TEST_F(StandaloneWindow, OpensInsideTheWorkAreaAtTheChosenSizeOrTheLargestThatFi
         leftByEarlierRun(c.width, c.x, c.y);
         const auto window = open();
         ASSERT_TRUE(window.isNotEmpty()) << "the app's window did not appear";
-        const auto frame = settledFrame(window);
         const auto area = workArea();
+        // The panel's width is whole pixels at 3:1 inside the window's own border.
+        const int least = c.width + 40 < area.getWidth() ? c.width : area.getWidth() - 3;
+        const auto frame =
+            frameOnceItMeets(window, [&](auto f) { return area.contains(f) && f.getWidth() >= least; });
         EXPECT_TRUE(area.contains(frame)) << frame.toString() << " in " << area.toString();
-        if (c.width + 40 < area.getWidth())
-            EXPECT_GE(frame.getWidth(), c.width) << "the panel was made smaller than chosen";
-        else // The panel's width is whole pixels at 3:1 inside the window's own border.
-            EXPECT_GE(frame.getWidth(), area.getWidth() - 3) << "not the largest size that fits";
+        EXPECT_GE(frame.getWidth(), least) << "smaller than chosen or than the largest size that fits";
         korvane.kill();
         korvane.waitForProcessToFinish(10000);
     }
@@ -131,7 +127,8 @@ TEST_F(StandaloneWindow, ADragOfThePanelsCornerPastTheScreenMovesTheWindowBackIn
     leftByEarlierRun(RidoZezeEditor::kBaseWidth, 600, 300);
     const auto window = open();
     ASSERT_TRUE(window.isNotEmpty()) << "the app's window did not appear";
-    const auto before = settledFrame(window);
+    const auto area = workArea();
+    const auto before = frameOnceItMeets(window, [&](auto f) { return area.contains(f); });
     const auto g = geometryOf(screen, window);
     // The panel's own resizer sits in its bottom-right corner, inside the window's border.
     const int border = (g.width - RidoZezeEditor::kBaseWidth) / 2;
@@ -144,8 +141,8 @@ TEST_F(StandaloneWindow, ADragOfThePanelsCornerPastTheScreenMovesTheWindowBackIn
         juce::Thread::sleep(150);
     }
     screen.xdo({"mouseup", "1"});
-    const auto after = settledFrame(window);
-    const auto area = workArea();
+    const auto after = frameOnceItMeets(window, [&](auto f)
+                                        { return area.contains(f) && f.getWidth() > before.getWidth(); });
     EXPECT_GT(after.getWidth(), before.getWidth()) << "the drag did not resize the window";
     EXPECT_TRUE(area.contains(after)) << after.toString() << " in " << area.toString();
 }

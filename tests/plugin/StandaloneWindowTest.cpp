@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include "StandaloneRig.h"
 
@@ -39,7 +39,7 @@ protected:
     void leftByEarlierRun(int width, int x, int y)
     {
         RidoZezeProcessor earlier;
-        earlier.setEditorWidth(width);
+        earlier.session().setEditorWidth(width);
         juce::MemoryBlock state;
         earlier.getStateInformation(state);
         juce::XmlElement settings("PROPERTIES");

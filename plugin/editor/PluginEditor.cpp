@@ -7,6 +7,7 @@
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
 #include "ui/Palette.h"
+#include "ui/ScreenFit.h"
 #include "ui/Text.h"
 
 namespace
@@ -497,9 +498,11 @@ int RidoZezeEditor::widestOnScreen() const
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
     if (display == nullptr)
         return kMaxWidth;
-    const auto area = display->userArea.toFloat();
-    return juce::jmax(kBaseWidth / 8,
-                      (int)std::floor(juce::jmin(area.getWidth(), area.getHeight() * 3.0f) / hostScale));
+    // The window around the panel (the app's title bar, the window manager's frame) must fit too.
+    const auto room = teui::roomAround(*this);
+    const auto width = (float)(display->userArea.getWidth() - room.getLeftAndRight());
+    const auto height = (float)(display->userArea.getHeight() - room.getTopAndBottom());
+    return juce::jmax(kBaseWidth / 8, (int)std::floor(juce::jmin(width, height * 3.0f) / hostScale));
 }
 
 bool RidoZezeEditor::keepOnScreen()
@@ -527,6 +530,12 @@ void RidoZezeEditor::parentHierarchyChanged()
     const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
     if (getPeer() != nullptr)
         keepOnScreen();
+}
+
+void RidoZezeEditor::parentSizeChanged()
+{
+    // The app's window changed around the panel: its decoration may need other room now.
+    parentHierarchyChanged();
 }
 
 void RidoZezeEditor::setScaleFactor(float newScale)

@@ -61,6 +61,7 @@ public:
     void setScaleFactor(float newScale) override;
     // On a screen the editor is held to its size.
     void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
     void timerCallback() override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;

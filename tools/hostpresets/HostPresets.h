@@ -1,0 +1,18 @@
+// The factory presets as hosts' own preset menus read them: LV2 presets in the bundle and
+// one .vstpreset file each, every one made from the processor with that preset applied.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace host_presets
+{
+// presets.ttl beside the bundle's manifest, and the manifest's entries that point to it
+// (appended, since the framework's helper writes the manifest afresh on each build).
+void writeLv2(const juce::File& bundle);
+
+// <folder>/<category>/<name>.vstpreset, the Default preset in <folder> itself.
+void writeVst3(const juce::File& folder);
+
+// A preset's name as a file name: the one character a name holds that a path cannot.
+juce::String fileName(const juce::String& presetName);
+} // namespace host_presets

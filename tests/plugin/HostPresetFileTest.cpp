@@ -41,15 +41,13 @@ std::unique_ptr<juce::XmlElement> componentState(juce::AudioProcessor& instance)
 
 } // namespace
 
-TEST(Vst3PresetFiles, EveryFactoryPresetHasOneFileInItsCategoryFolder)
+TEST(Vst3PresetFiles, EveryFactoryPresetHasOneFileInThePluginsFolder)
 {
     const juce::File folder(KORVANE_VST3_PRESETS);
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, "*").size(), te_presets::kNumPresets);
     for (const auto& preset : te_presets::kPresets)
     {
-        const auto dir =
-            juce::String(preset.category).isEmpty() ? folder : folder.getChildFile(preset.category);
-        EXPECT_TRUE(dir.getChildFile(host_presets::fileName(preset.name) + ".vstpreset").existsAsFile())
+        EXPECT_TRUE(folder.getChildFile(host_presets::fileName(preset.name) + ".vstpreset").existsAsFile())
             << preset.name;
     }
 }
@@ -66,9 +64,7 @@ TEST(Vst3PresetFiles, EachFileLoadsTheFactoryValuesAndNamesItsPreset)
     for (int i = te_presets::kNumPresets - 1; i >= 0; --i)
     {
         const auto& preset = te_presets::kPresets[(size_t)i];
-        const auto dir =
-            juce::String(preset.category).isEmpty() ? folder : folder.getChildFile(preset.category);
-        PresetLoader loader(dir.getChildFile(host_presets::fileName(preset.name) + ".vstpreset"));
+        PresetLoader loader(folder.getChildFile(host_presets::fileName(preset.name) + ".vstpreset"));
         instance->getExtensions(loader);
         ASSERT_TRUE(loader.loaded) << preset.name;
 

@@ -159,9 +159,8 @@ void writeVst3(const juce::File& folder)
         file.writeInt64(kHeaderSize);
         file.writeInt64((juce::int64)state.getSize());
 
-        auto dir = juce::String(preset.category).isEmpty() ? folder : folder.getChildFile(preset.category);
-        const auto target = dir.getChildFile(fileName(preset.name) + ".vstpreset");
-        if (!dir.createDirectory() || !target.replaceWithData(file.getData(), file.getDataSize()))
+        const auto target = folder.getChildFile(fileName(preset.name) + ".vstpreset");
+        if (!folder.createDirectory() || !target.replaceWithData(file.getData(), file.getDataSize()))
             fail("cannot write " + target.getFullPathName());
     }
 }

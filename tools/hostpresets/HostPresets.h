@@ -10,7 +10,8 @@ namespace host_presets
 // (appended, since the framework's helper writes the manifest afresh on each build).
 void writeLv2(const juce::File& bundle);
 
-// <folder>/<category>/<name>.vstpreset, the Default preset in <folder> itself.
+// <folder>/<name>.vstpreset, all in the one folder: hosts list the presets of the plug-in's
+// folder and do not look into folders below it.
 void writeVst3(const juce::File& folder);
 
 // A preset's name as a file name: the one character a name holds that a path cannot.

@@ -87,6 +87,28 @@ juce::String lv2Preset(int index)
 }
 } // namespace
 
+juce::String values(const juce::String& presetName)
+{
+    const auto row = std::find_if(te_presets::kPresets.begin(), te_presets::kPresets.end(),
+                                  [&](const te_presets::Preset& p) { return presetName == p.name; });
+    if (row == te_presets::kPresets.end())
+        fail("no factory preset is named " + presetName);
+    RidoZezeProcessor processor;
+    const auto state = stateWith((int)std::distance(te_presets::kPresets.begin(), row));
+    processor.setStateInformation(state.getData(), (int)state.getSize());
+    juce::String out;
+    for (const auto& p : kParameters)
+    {
+        const auto& parameter = processor.parameter(p.param);
+        const char* kind = p.type == ParamType::choice   ? "choice"
+                           : p.type == ParamType::toggle ? "toggle"
+                                                         : "number";
+        out << p.id << "\t" << p.name << "\t" << kind << "\t" << processor.value(p.param) << "\t"
+            << parameter.getValue() << "\n";
+    }
+    return out;
+}
+
 juce::String fileName(const juce::String& presetName)
 {
     return presetName.replaceCharacter('/', '-');

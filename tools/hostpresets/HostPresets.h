@@ -14,6 +14,10 @@ void writeLv2(const juce::File& bundle);
 // folder and do not look into folders below it.
 void writeVst3(const juce::File& folder);
 
+// Each parameter's ID, name, kind (number, choice or toggle), and value in real units and
+// normalised once the preset of that name is loaded, a line each: what a host's controls read.
+juce::String values(const juce::String& presetName);
+
 // A preset's name as a file name: the one character a name holds that a path cannot.
 juce::String fileName(const juce::String& presetName);
 } // namespace host_presets

@@ -17,16 +17,23 @@ const juce::String kStateKey = kPluginUri + ":StateString";
     throw std::runtime_error(what.toStdString());
 }
 
-// The state a fresh instance saves once the preset is loaded from the panel, with both A/B
-// slots holding it: what a host restores when its menu loads the preset.
+// A fresh instance once the preset is loaded from the panel, with both A/B slots holding it.
+struct Loaded
+{
+    explicit Loaded(int index)
+    {
+        processor.applyFactory(index);
+        processor.abCopy();
+        processor.getStateInformation(state);
+    }
+    RidoZezeProcessor processor;
+    // What a host restores when its menu loads the preset.
+    juce::MemoryBlock state;
+};
+
 juce::MemoryBlock stateWith(int index)
 {
-    RidoZezeProcessor processor;
-    processor.applyFactory(index);
-    processor.abCopy();
-    juce::MemoryBlock state;
-    processor.getStateInformation(state);
-    return state;
+    return Loaded(index).state;
 }
 
 juce::String slug(const juce::String& text)
@@ -80,8 +87,20 @@ juce::String lv2Preset(int index)
         << "\trdfs:label " << quoted(preset.name) << " ;\n";
     if (juce::String(preset.category).isNotEmpty())
         ttl << "\tpset:bank <" << bankUri(preset.category) << "> ;\n";
-    ttl << "\tstate:state [\n"
-        << "\t\t<" << kStateKey << "> " << quoted(stateWith(index).toBase64Encoding()) << "\n"
+    // The control ports, for the host's own controls; the state, for all that the panel's load does.
+    const Loaded loaded(index);
+    ttl << "\tlv2:port ";
+    bool first = true;
+    for (const auto& p : kParameters)
+    {
+        if (&loaded.processor.parameter(p.param) == loaded.processor.getBypassParameter())
+            continue;
+        ttl << (first ? "" : " , ") << "[\n\t\tlv2:symbol \"" << p.id << "\" ;\n\t\tpset:value "
+            << juce::String(loaded.processor.value(p.param), 6, false) << "\n\t]";
+        first = false;
+    }
+    ttl << " ;\n\tstate:state [\n"
+        << "\t\t<" << kStateKey << "> " << quoted(loaded.state.toBase64Encoding()) << "\n"
         << "\t] .\n\n";
     return ttl;
 }

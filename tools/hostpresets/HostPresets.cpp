@@ -135,11 +135,20 @@ juce::String fileName(const juce::String& presetName)
 
 void writeLv2(const juce::File& bundle)
 {
-    const juce::String prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    const juce::String prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                                  "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
-    juce::String presets = prefixes, manifest = "\n";
+    // The key the presets' states use, described so that linters know it.
+    juce::String presets = prefixes;
+    presets << "<" << kStateKey << ">\n"
+            << "\ta rdf:Property ;\n"
+            << "\trdfs:label \"Saved state\" ;\n"
+            << "\trdfs:comment \"Everything the plug-in saves, in its own encoding\" ;\n"
+            << "\trdfs:range atom:String .\n\n";
+    juce::String manifest = "\n";
     juce::StringArray banks;
     for (int i = 0; i < te_presets::kNumPresets; ++i)
     {

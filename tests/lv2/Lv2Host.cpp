@@ -253,6 +253,7 @@ std::map<std::string, std::string> Host::presets()
 State Host::preset(const std::string& uri)
 {
     const Node node{lilv_new_uri(world, uri.c_str())};
+    lilv_world_load_resource(world, node.get());
     return State{lilv_state_new_from_world(world, &mapFeatureData, node.get())};
 }
 

@@ -1,4 +1,6 @@
 #include "RecordInput.h"
+#include "Biquad.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -52,7 +54,7 @@ void RecordInput::condition(const double* in, double* out, int count)
     for (int n = 0; n < count; ++n)
     {
         const double x = in[n];
-        high += highpassCoef * (x - high);
+        onePoleStep(high, highpassCoef, x);
         double u = x - high;
         if (matchActive)
         {
@@ -60,7 +62,7 @@ void RecordInput::condition(const double* in, double* out, int count)
             u = fir0 * u + fir1 * pre;
             pre = v;
         }
-        low += lowpassCoef * (u - low);
+        onePoleStep(low, lowpassCoef, u);
         out[n] = low;
     }
     highpassState = high;
@@ -72,10 +74,10 @@ void RecordInput::condition(const double* in, double* out, int count)
 // for one sample or for several side by side as vector lanes.
 template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine, T& sum) const
 {
-    const T c = 2.0 * (cosine * cosine - sine * sine);
+    const T c = 2.0 * (cosine * cosine - unfused(sine * sine));
     T prev = sine;
     T cur = prev + c * prev;
-    sum = humAmp[0] * prev + humAmp[1] * cur;
+    sum = unfused(humAmp[0] * prev) + humAmp[1] * cur;
     for (int j = 2; j < 7; ++j)
     {
         const T next = c * cur - prev;
@@ -87,7 +89,7 @@ template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine
 
 void RecordInput::hum(double* out, int count)
 {
-    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    using Lanes = Doubles4;
     constexpr int lanes = sizeof(Lanes) / sizeof(double);
     for (int at = 0; at < count; at += humRun)
     {

@@ -1,6 +1,6 @@
 // The .vstpreset files the build writes, loaded into the built VST3 through the framework's
 // VST3 hosting as a host's preset browser loads them.
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/hostpresets/HostPresets.h"
 
 #include <gtest/gtest.h>

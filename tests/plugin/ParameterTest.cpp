@@ -1,6 +1,11 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -81,27 +86,25 @@ TEST_F(Parameters, FreshInstanceListsTheTableInHostOrderWithDefaults)
     }
 }
 
-TEST_F(Parameters, LookupTablesFollowTheIdsWithoutBypass)
+TEST_F(Parameters, LiveValuesStartAtTheDefaultsAndFollowTheTree)
 {
-    ASSERT_EQ(RidoZezeProcessor::kIds.size(), 23u);
-    for (size_t i = 0; i < RidoZezeProcessor::kIds.size(); ++i)
+    for (const auto& r : kParameters)
     {
-        const auto* id = RidoZezeProcessor::kIds[i];
-        SCOPED_TRACE(id);
-        EXPECT_NE(juce::String(id), "bypass");
-        EXPECT_EQ(processor.liveValues[i], processor.tree.getRawParameterValue(id));
-        auto& p = param(id);
-        EXPECT_FLOAT_EQ(processor.defaults[i], p.convertFrom0to1(p.getDefaultValue()));
+        SCOPED_TRACE(r.id);
+        auto& p = param(r.id);
+        EXPECT_FLOAT_EQ(processor.live(r.param), p.convertFrom0to1(p.getDefaultValue()));
+        p.setValueNotifyingHost(1.0f);
+        EXPECT_EQ(processor.live(r.param), processor.tree.getRawParameterValue(r.id)->load());
     }
     param("mix").setValueNotifyingHost(param("mix").convertTo0to1(80.0f));
-    EXPECT_FLOAT_EQ(processor.liveValues[18]->load(), 80.0f);
+    EXPECT_FLOAT_EQ(processor.live(Param::mix), 80.0f);
 }
 
 TEST_F(Parameters, ListedParametersAreAllButBypassAndSplice)
 {
-    ASSERT_EQ(processor.listed.size(), 22);
+    ASSERT_EQ(processor.listed().size(), 22);
     juce::StringArray ids;
-    for (auto* p : processor.listed)
+    for (auto* p : processor.listed())
         ids.add(p->getParameterID());
     EXPECT_FALSE(ids.contains("bypass"));
     EXPECT_FALSE(ids.contains("splice"));
@@ -179,4 +182,50 @@ TEST_F(Parameters, SkewedAndLogarithmicRangesMapAsTheControlsTravel)
     EXPECT_FLOAT_EQ(param("lowcut").getNormalisableRange().snapToLegalValue(5000.0f), 1000.0f);
     for (float p : {0.1f, 0.37f, 0.8f})
         EXPECT_NEAR(param("highcut").convertTo0to1(param("highcut").convertFrom0to1(p)), p, 1e-5f);
+}
+
+namespace
+{
+// Every setting the engine follows, so that a field no row writes shows in a comparison.
+auto fieldsOf(te1::EngineSettings& s)
+{
+    return std::tie(s.input, s.rate, s.note, s.sync, s.bpm, s.feedback, s.echo, s.reverb, s.output, s.bass,
+                    s.treble, s.mode, s.age, s.splice, s.wetOnly, s.echoIn, s.echoPan, s.reverbPan,
+                    s.wowDepth, s.mix, s.duck, s.duckRelease, s.lowCut, s.highCut, s.active);
+}
+
+std::vector<double> valuesOf(te1::EngineSettings& s)
+{
+    return std::apply([](auto&... field) { return std::vector<double>{static_cast<double>(field)...}; },
+                      fieldsOf(s));
+}
+
+void spoil(double& v)
+{
+    v = std::numeric_limits<double>::quiet_NaN();
+}
+void spoil(int& v)
+{
+    v = -1;
+}
+void spoil(bool& v)
+{
+    v = !v;
+}
+} // namespace
+
+TEST_F(Parameters, RowsAtTheirDefaultsWriteEveryEngineSettingAtItsOwnDefault)
+{
+    te1::EngineSettings written, expected;
+    std::apply([](auto&... field) { (spoil(field), ...); }, fieldsOf(written));
+    for (const auto& r : kParameters)
+        r.target.write(written, processor.live(r.param));
+    // What the push sets itself: the tempo in use and the power.
+    written.bpm = expected.bpm;
+    written.active = expected.active;
+    const auto got = valuesOf(written), wanted = valuesOf(expected);
+    ASSERT_EQ(got.size(), wanted.size());
+    // A live value is the float the parameter's range maps its default to: within a part in 1e6.
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], wanted[i], 1e-6 * std::max(1.0, std::abs(wanted[i]))) << "field " << i;
 }

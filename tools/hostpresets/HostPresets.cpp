@@ -1,6 +1,6 @@
 #include "tools/hostpresets/HostPresets.h"
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <stdexcept>
 
@@ -22,8 +22,8 @@ struct Loaded
 {
     explicit Loaded(int index)
     {
-        processor.applyFactory(index);
-        processor.abCopy();
+        processor.presets().applyFactory(index);
+        processor.history().copyToOther();
         processor.getStateInformation(state);
     }
     RidoZezeProcessor processor;

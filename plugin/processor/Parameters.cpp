@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 namespace
 {
@@ -63,6 +63,14 @@ std::unique_ptr<juce::RangedAudioParameter> make(const ParameterRow& r)
                                                                           { return textOf(text, v); }));
 }
 } // namespace
+
+const ParameterRow* findRow(const juce::String& id)
+{
+    for (const auto& r : kParameters)
+        if (id == r.id)
+            return &r;
+    return nullptr;
+}
 
 juce::String hzText(float hz)
 {

@@ -1,5 +1,6 @@
 #include "plugin/PluginEditor.h"
 
+#include "plugin/ValueText.h"
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
@@ -151,6 +152,9 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     addAndMakeVisible(mixLock);
     setUpMeters();
     addAndMakeVisible(presetBox);
+    modeField.setTitle("Mode");
+    addAndMakeVisible(modeField);
+    addChildComponent(valueField);
     wireControls();
 
     restoringSize = true;
@@ -257,11 +261,17 @@ void RidoZezeEditor::setUpMeters()
     outputMeter.showClip = true;
 }
 
-void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, Param p)
+void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& s, Param p)
 {
     sliderAttachments[slot].reset();
-    sliderAttachments[slot] =
-        std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), slider, nullptr);
+    sliderAttachments[slot] = std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), s, nullptr);
+    sliderParams[slot] = p;
+    // A screen reader's typed value reads as the panel's field does; text it cannot take changes nothing.
+    s.valueFromTextFunction = [&s, p](const juce::String& text)
+    {
+        float value = 0.0f;
+        return valueFromText(row(p), text, value) ? s.getValue() : (double)value;
+    };
 }
 
 void RidoZezeEditor::showSync(bool sync)
@@ -377,6 +387,8 @@ void RidoZezeEditor::resized()
     outputMeter.setBounds(scaled(kOutputMeter, uiScale));
     mixLock.setBounds(scaled(kLockBox, uiScale));
     presetBox.setBounds(scaled(kPresetBox, uiScale));
+    modeField.setBounds(modeFieldBounds());
+    valueField.close();
 
     panelImage = {};
     repaint();

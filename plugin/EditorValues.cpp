@@ -8,8 +8,9 @@ void RidoZezeEditor::wireValueControls()
     for (size_t i = 0; i < kNumSliders; ++i)
         slider(i).onMenu = [this, i] { showControlMenu(i); };
 
-    valueField.setTooltip("Type a value, with its unit if you like (50 %, 250 ms, 3 kHz, 40 L); Enter sets it, "
-                          "Escape cancels.");
+    valueField.setTooltip(
+        "Type a value, with its unit if you like (50 %, 250 ms, 3 kHz, 40 L); Enter sets it, "
+        "Escape cancels.");
     valueField.onReturnKey = [this] { enterTypedValue(); };
     valueField.onEscapeKey = [this] { valueField.close(); };
     valueField.onFocusLost = [this] { valueField.close(); };
@@ -34,8 +35,8 @@ juce::PopupMenu RidoZezeEditor::controlMenu(size_t slot) const
     menu.addItem(defaultItem, "Default");
 
     auto* host = getHostContext();
-    const auto hostMenu = host != nullptr ? host->getContextMenuForParameter(&proc.parameter(sliderParam(slot)))
-                                          : nullptr;
+    const auto hostMenu =
+        host != nullptr ? host->getContextMenuForParameter(&proc.parameter(sliderParam(slot))) : nullptr;
     if (hostMenu == nullptr)
         return menu;
     // The host's items carry their own actions, so they never reach this menu's answer.

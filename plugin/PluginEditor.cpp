@@ -264,7 +264,8 @@ void RidoZezeEditor::setUpMeters()
 void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& s, Param p)
 {
     sliderAttachments[slot].reset();
-    sliderAttachments[slot] = std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), s, nullptr);
+    sliderAttachments[slot] =
+        std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), s, nullptr);
     sliderParams[slot] = p;
     // A screen reader's typed value reads as the panel's field does; text it cannot take changes nothing.
     s.valueFromTextFunction = [&s, p](const juce::String& text)

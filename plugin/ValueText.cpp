@@ -74,7 +74,8 @@ juce::String rangeText(const ParameterRow& r)
     return juce::String(r.start) + " .. " + juce::String(r.end);
 }
 
-std::optional<juce::String> withinRange(const ParameterRow& r, double v, const juce::String& text, float& value)
+std::optional<juce::String> withinRange(const ParameterRow& r, double v, const juce::String& text,
+                                        float& value)
 {
     if (v < r.start || v > r.end)
         return juce::String(r.id) + " must be within " + rangeText(r) + ": " + text;
@@ -94,7 +95,8 @@ std::optional<juce::String> choiceValue(const ParameterRow& r, const juce::Strin
     if (!number || number->unit.isNotEmpty())
         return juce::String(r.id) + " has no choice named " + t;
     if (number->value != std::floor(number->value) || number->value < r.start || number->value > r.end)
-        return juce::String(r.id) + " must be a whole number within " + rangeText(r) + " or a choice's name: " + t;
+        return juce::String(r.id) + " must be a whole number within " + rangeText(r) +
+               " or a choice's name: " + t;
     value = (float)number->value;
     return std::nullopt;
 }

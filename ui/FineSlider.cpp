@@ -34,7 +34,7 @@ void FineSlider::mouseUp(const juce::MouseEvent& e)
 
 void FineSlider::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    if (!menuPress)
+    if (!asksForMenu(e.mods))
         juce::Slider::mouseDoubleClick(e);
 }
 

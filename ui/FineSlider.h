@@ -19,7 +19,10 @@ public:
     // Asked for the control's menu.
     std::function<void()> onMenu;
 
-    static bool asksForMenu(const juce::ModifierKeys& mods) { return mods.isPopupMenu() || mods.isCtrlDown(); }
+    static bool asksForMenu(const juce::ModifierKeys& mods)
+    {
+        return mods.isPopupMenu() || mods.isCtrlDown();
+    }
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;

@@ -255,3 +255,18 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
         window = nullptr;
     }
 }
+
+// The field a menu's "Type a value..." opens, on a real window: it has the keyboard while open, and
+// gives it back as it closes.
+TEST_F(MenuOnScreen, TypedValueFieldHasTheKeyboardOnlyWhileOpen)
+{
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    auto& field = editor->valueField;
+    editor->openValueField(RidoZezeEditor::feedbackKnob, Param::feedback);
+    EXPECT_TRUE(field.hasKeyboardFocus(true));
+    field.onEscapeKey();
+    EXPECT_FALSE(field.hasKeyboardFocus(true));
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    editor->removeFromDesktop();
+}

@@ -151,7 +151,7 @@ std::optional<juce::String> valueFromText(const ParameterRow& r, const juce::Str
 const ParameterRow* findRow(const juce::String& id)
 {
     for (const auto& r : kParameters)
-        if (id == r.id)
+        if (id.trim().equalsIgnoreCase(r.id))
             return &r;
     return nullptr;
 }

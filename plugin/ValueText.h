@@ -14,5 +14,5 @@
 // value of the parameter.
 std::optional<juce::String> valueFromText(const ParameterRow& r, const juce::String& text, float& value);
 
-// The row of the parameter with this ID, or nullptr.
+// The row of the parameter with this ID in any letter case, or nullptr.
 const ParameterRow* findRow(const juce::String& id);

@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the preset loader and to the undo step's rereading of
 // a preset file. Parameters stay finite and in range, and a preset saved from
 // the result loads back into a second instance with the same settings.
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <cstdlib>
 

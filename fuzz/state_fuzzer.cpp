@@ -1,8 +1,8 @@
 // Feeds arbitrary blocks to the saved-state reader. Whatever it is given, every
 // parameter and the stored slot stay finite and in range, and what it then saves
 // restores into a second instance with the same settings.
-#include "plugin/ForeignData.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/ForeignData.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <cstdlib>
 

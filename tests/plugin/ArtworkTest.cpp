@@ -1,5 +1,5 @@
 #include "RidoZezeArt.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "resources/KnobArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "ModeTable.h"
-#include "plugin/ControlWrites.h"
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PresetMenu.h"
+#include "plugin/processor/ControlWrites.h"
 #include "ui/ModeRules.h"
 
 class EditorControls : public EditorTest

@@ -1,4 +1,4 @@
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

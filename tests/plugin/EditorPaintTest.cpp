@@ -1,5 +1,5 @@
 #include "EditorPixels.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 #include "EditorPixels.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "ui/Fade.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"

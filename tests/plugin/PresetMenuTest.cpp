@@ -1,4 +1,4 @@
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PresetMenu.h"
 #include "ProcessorFixture.h"
 
 namespace

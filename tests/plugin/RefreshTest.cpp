@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "plugin/PanelRefresh.h"
+#include "plugin/editor/PanelRefresh.h"
 
 #include <cmath>
 

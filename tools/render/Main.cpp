@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
 #include "tools/render/Snapshot.h"

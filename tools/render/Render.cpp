@@ -1,6 +1,6 @@
 #include "tools/render/Render.h"
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/FloatWavWriter.h"
 #include "tools/render/InputFile.h"
 #include "tools/render/Paths.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/RidoZeze.h"
-#include "plugin/Parameters.h"
-#include "plugin/SessionState.h"
+#include "plugin/processor/Parameters.h"
+#include "plugin/processor/SessionState.h"
 #include "presets/FactoryPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

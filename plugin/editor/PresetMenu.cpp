@@ -1,6 +1,6 @@
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PresetMenu.h"
 
-#include "plugin/PresetFile.h"
+#include "plugin/processor/PresetFile.h"
 
 namespace preset_menu
 {

@@ -1,4 +1,4 @@
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include "plugin/ValueText.h"
 #include "resources/KnobArtwork.h"

@@ -1,7 +1,7 @@
-#include "plugin/ControlWrites.h"
-#include "plugin/ForeignData.h"
-#include "plugin/PluginProcessor.h"
-#include "plugin/PresetFile.h"
+#include "plugin/processor/ControlWrites.h"
+#include "plugin/processor/ForeignData.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/PresetFile.h"
 
 RidoZezeProcessor::Sound RidoZezeProcessor::sound() const
 {

@@ -1,5 +1,5 @@
-#include "plugin/ForeignData.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/ForeignData.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <limits>
 #include <set>

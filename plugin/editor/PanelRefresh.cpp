@@ -1,4 +1,4 @@
-#include "plugin/PanelRefresh.h"
+#include "plugin/editor/PanelRefresh.h"
 
 #include "engine/HeadPlacement.h"
 

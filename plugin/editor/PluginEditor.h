@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/PanelRefresh.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/editor/PanelRefresh.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "ui/Fader.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"

@@ -1,7 +1,7 @@
-#include "plugin/ControlWrites.h"
-#include "plugin/PluginEditor.h"
-#include "plugin/PresetFile.h"
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/editor/PresetMenu.h"
+#include "plugin/processor/ControlWrites.h"
+#include "plugin/processor/PresetFile.h"
 #include "ui/ModeRules.h"
 
 namespace

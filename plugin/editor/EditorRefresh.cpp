@@ -1,5 +1,5 @@
-#include "plugin/PanelRefresh.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PanelRefresh.h"
+#include "plugin/editor/PluginEditor.h"
 #include "ui/ModeRules.h"
 
 // The panel follows the processor by polling it; each step compares with what is shown and repaints

@@ -1,6 +1,6 @@
 #include "plugin/editor/PluginEditor.h"
 
-#include "plugin/ValueText.h"
+#include "plugin/processor/ValueText.h"
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"
 #include "ui/ModeRules.h"

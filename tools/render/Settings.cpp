@@ -1,6 +1,6 @@
 #include "tools/render/Settings.h"
 
-#include "plugin/ValueText.h"
+#include "plugin/processor/ValueText.h"
 #include "presets/FactoryPresets.h"
 #include "tools/render/Paths.h"
 

@@ -1,6 +1,6 @@
-#include "plugin/ControlWrites.h"
-#include "plugin/PluginEditor.h"
-#include "plugin/ValueText.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/processor/ControlWrites.h"
+#include "plugin/processor/ValueText.h"
 #include "ui/ModeRules.h"
 
 void RidoZezeEditor::wireValueControls()

@@ -1,4 +1,4 @@
-#include "plugin/ValueText.h"
+#include "plugin/processor/ValueText.h"
 
 #include <cmath>
 

@@ -11,6 +11,8 @@ void RidoZezeEditor::wireValueControls()
     valueField.setTooltip(
         "Type a value, with its unit if you like (50 %, 250 ms, 3 kHz, 40 L); Enter sets it, "
         "Escape cancels.");
+    // Its own right-click menu (cut, copy, paste) in the panel's look too.
+    valueField.setLookAndFeel(&menuLook);
     valueField.onReturnKey = [this] { enterTypedValue(); };
     valueField.onEscapeKey = [this] { valueField.close(); };
     valueField.onFocusLost = [this] { valueField.close(); };
@@ -26,9 +28,9 @@ teui::FineSlider& RidoZezeEditor::slider(size_t slot)
     return faders[slot - knobs.size()];
 }
 
-juce::PopupMenu RidoZezeEditor::controlMenu(size_t slot) const
+juce::PopupMenu RidoZezeEditor::controlMenu(size_t slot)
 {
-    auto& s = const_cast<RidoZezeEditor*>(this)->slider(slot);
+    auto& s = slider(slot);
     juce::PopupMenu menu;
     menu.addItem(valueItem, s.getTitle() + ": " + s.getTextFromValue(s.getValue()), false);
     menu.addItem(typeItem, "Type a value...");

@@ -116,7 +116,7 @@ public:
         typeItem,
         defaultItem
     };
-    juce::PopupMenu controlMenu(size_t slot) const;
+    juce::PopupMenu controlMenu(size_t slot);
     void showControlMenu(size_t slot);
     // Opens the text field over the control for a value of `p`.
     void openValueField(size_t slot, Param p);

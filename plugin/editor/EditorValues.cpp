@@ -38,7 +38,7 @@ juce::PopupMenu RidoZezeEditor::controlMenu(size_t slot)
 
     auto* host = getHostContext();
     const auto hostMenu =
-        host != nullptr ? host->getContextMenuForParameter(&proc.parameter(sliderParam(slot))) : nullptr;
+        host != nullptr ? host->getContextMenuForParameter(&view.parameter(sliderParam(slot))) : nullptr;
     if (hostMenu == nullptr)
         return menu;
     // The host's items carry their own actions, so they never reach this menu's answer.
@@ -64,7 +64,7 @@ void RidoZezeEditor::showControlMenu(size_t slot)
              {
                  if (safe == nullptr)
                      return;
-                 auto& parameter = safe->proc.parameter(p);
+                 auto& parameter = safe->view.parameter(p);
                  if (result == typeItem)
                      safe->openValueField(slot, p);
                  else if (result == defaultItem)
@@ -78,7 +78,7 @@ void RidoZezeEditor::openValueField(size_t slot, Param p)
     const auto area = slider(slot).getBounds();
     const int height = juce::roundToInt(24.0f * uiScale);
     const int width = juce::jmax(area.getWidth(), juce::roundToInt(90.0f * uiScale));
-    valueField.open(proc.parameter(p).getCurrentValueAsText(),
+    valueField.open(view.parameter(p).getCurrentValueAsText(),
                     area.withSizeKeepingCentre(width, height).constrainedWithin(getLocalBounds()), uiScale);
 }
 
@@ -92,7 +92,7 @@ void RidoZezeEditor::enterTypedValue()
         return;
     }
     valueField.close();
-    auto& parameter = proc.parameter(typedParam);
+    auto& parameter = view.parameter(typedParam);
     setWithGesture(parameter, parameter.convertTo0to1(value));
 }
 

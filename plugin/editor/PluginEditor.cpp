@@ -1,6 +1,8 @@
 #include "plugin/editor/PluginEditor.h"
 
+#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ValueText.h"
+
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
@@ -143,7 +145,7 @@ juce::String percentText(int percent)
 }
 } // namespace
 
-RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEditor(p), proc(p)
+RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEditor(p), view(p)
 {
     setOpaque(true);
     setUpKnobs();
@@ -242,7 +244,7 @@ void RidoZezeEditor::setUpButtons()
         auto& b = buttons[(size_t)kSwitches[i].first];
         b.setClickingTogglesState(true);
         buttonAttachments[i] = std::make_unique<juce::ButtonParameterAttachment>(
-            proc.parameter(kSwitches[i].second), b, nullptr);
+            view.parameter(kSwitches[i].second), b, nullptr);
     }
 }
 
@@ -265,7 +267,7 @@ void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& s, Param p)
 {
     sliderAttachments[slot].reset();
     sliderAttachments[slot] =
-        std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), s, nullptr);
+        std::make_unique<juce::SliderParameterAttachment>(view.parameter(p), s, nullptr);
     sliderParams[slot] = p;
     // A screen reader's typed value reads as the panel's field does; text it cannot take changes nothing.
     s.valueFromTextFunction = [&s, p](const juce::String& text)
@@ -305,7 +307,7 @@ juce::Rectangle<int> RidoZezeEditor::modeFieldBounds() const
 
 int RidoZezeEditor::chosenWidth() const
 {
-    const int stored = proc.editorWidth();
+    const int stored = view.session().editorWidth();
     return stored >= kMinWidth && stored <= kMaxWidth ? stored : kBaseWidth;
 }
 
@@ -329,7 +331,7 @@ bool RidoZezeEditor::keepOnScreen()
     const int wanted = heldBack ? chosenWidth() : getWidth();
     if (!heldBack && !restoringSize)
     {
-        proc.setEditorWidth(wanted);
+        view.session().setEditorWidth(wanted);
         screenHeldWidth = 0;
     }
     const int width = juce::jmin(wanted, widestOnScreen());

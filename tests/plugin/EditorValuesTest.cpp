@@ -248,10 +248,10 @@ TEST_F(EditorValues, TypedValueWithAUnitIsOneUndoStepAndTheFieldHoldsTheKeysOnly
     EXPECT_NEAR(real("duckrel"), 500.0f, 0.01f);
     EXPECT_EQ(gestures.begun, 1);
 
-    p.later.handleUpdateNowIfNeeded();
-    p.undoStep();
+    p.history().flushPendingMark();
+    p.history().undo();
     EXPECT_NEAR(real("duckrel"), 250.0f, 0.01f);
-    EXPECT_FALSE(p.canUndo()) << "the typed value was one step";
+    EXPECT_FALSE(p.history().canUndo()) << "the typed value was one step";
 }
 
 TEST_F(EditorValues, TextTheParameterCannotTakeKeepsTheFieldOpenAndEscapeOrAClickElsewhereCancels)

@@ -33,7 +33,7 @@ protected:
         param(id).beginChangeGesture();
         set(id, value);
         param(id).endChangeGesture();
-        p.later.handleUpdateNowIfNeeded();
+        p.history().flushPendingMark();
     }
     juce::MemoryBlock state()
     {

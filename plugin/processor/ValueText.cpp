@@ -147,11 +147,3 @@ std::optional<juce::String> valueFromText(const ParameterRow& r, const juce::Str
         }
     return "the value of " + juce::String(r.id) + " is not a number" + unitList(r.text) + ": " + t;
 }
-
-const ParameterRow* findRow(const juce::String& id)
-{
-    for (const auto& r : kParameters)
-        if (id.trim().equalsIgnoreCase(r.id))
-            return &r;
-    return nullptr;
-}

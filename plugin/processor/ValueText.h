@@ -13,6 +13,3 @@
 // The value must lie within the parameter's range. Returns the message saying why the text is no
 // value of the parameter.
 std::optional<juce::String> valueFromText(const ParameterRow& r, const juce::String& text, float& value);
-
-// The row of the parameter with this ID in any letter case, or nullptr.
-const ParameterRow* findRow(const juce::String& id);

@@ -79,7 +79,7 @@ struct FakeHost : juce::AudioProcessorEditorHostContext
 class EditorValues : public EditorTest
 {
 protected:
-    teui::Knob& knob(int k) { return editor->knobs[static_cast<size_t>(k)]; }
+    teui::Knob& knob(Param q) { return editor->knob(q); }
 
     // A press at the control's centre, a move of `by` with `mods` held, and the release.
     static void drag(juce::Slider& s, juce::Point<float> by, juce::ModifierKeys mods)
@@ -91,9 +91,9 @@ protected:
     }
 
     // Opens the menu of `slot` by a right-click and answers it with `item`.
-    void choose(size_t slot, int item)
+    void choose(Param q, int item)
     {
-        auto& s = editor->slider(slot);
+        auto& s = editor->slider(editor->sliderSlot(q));
         const auto at = s.getLocalBounds().getCentre().toFloat();
         s.mouseDown(mouse(s, at, at, juce::ModifierKeys::rightButtonModifier));
         ASSERT_FALSE(menus.empty());
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(EditorValues, ShiftDragsKnobsAndFadersAtATenthOfThePaceAndLettingGoOfShiftCarriesOn)
 {
-    auto& feedback = knob(Editor::feedbackKnob);
+    auto& feedback = knob(Param::feedback);
     drag(feedback, {0.0f, -22.0f}, kLeft);
     const double plain = feedback.getValue() - 3.0;
     feedback.setValue(3.0, juce::sendNotificationSync);
@@ -151,7 +151,7 @@ TEST_F(EditorValues, ShiftDragsKnobsAndFadersAtATenthOfThePaceAndLettingGoOfShif
 
 TEST_F(EditorValues, ShiftWheelTurnsAKnobATenthOfAPlainWheelStep)
 {
-    auto& echo = knob(Editor::echoKnob);
+    auto& echo = knob(Param::echo);
     const juce::MouseWheelDetails notch{0.0f, 0.1f, false, false, false};
     echo.mouseWheelMove(wheelEvent(echo, {}, 1), notch);
     const double plain = echo.getValue() - 5.0;
@@ -168,7 +168,7 @@ TEST_F(EditorValues, RightOrControlClickOpensTheControlsMenuAndMovesNothing)
     {
         menus.clear();
         GestureCounter gestures(p);
-        drag(knob(Editor::feedbackKnob), {0.0f, -40.0f}, mods);
+        drag(knob(Param::feedback), {0.0f, -40.0f}, mods);
         EXPECT_EQ(real("feedback"), 3.0f);
         EXPECT_EQ(gestures.begun, 0);
         ASSERT_EQ(menus.size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(EditorValues, DefaultInTheMenuAndADoubleClickReturnAControlToItsDefault)
 {
     turn("mix", 80.0f);
     GestureCounter gestures(p);
-    choose(Editor::mixKnob, Editor::defaultItem);
+    choose(Param::mix, Editor::defaultItem);
     EXPECT_EQ(real("mix"), 50.0f);
     EXPECT_EQ(gestures.begun, 1);
 
@@ -212,9 +212,8 @@ TEST_F(EditorValues, HostsItemsForTheControlsParameterFollowThePanelsOwn)
     editor->setHostContext(&host);
     set("sync", 1.0f);
     tick();
-    const auto at = knob(Editor::rateKnob).getLocalBounds().getCentre().toFloat();
-    knob(Editor::rateKnob)
-        .mouseDown(mouse(knob(Editor::rateKnob), at, at, juce::ModifierKeys::rightButtonModifier));
+    const auto at = knob(Param::rate).getLocalBounds().getCentre().toFloat();
+    knob(Param::rate).mouseDown(mouse(knob(Param::rate), at, at, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ(menus.size(), 1u);
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0], &p.parameter(Param::note)) << "in sync the knob is the note's";
@@ -234,10 +233,10 @@ TEST_F(EditorValues, HostsItemsForTheControlsParameterFollowThePanelsOwn)
 TEST_F(EditorValues, TypedValueWithAUnitIsOneUndoStepAndTheFieldHoldsTheKeysOnlyWhileOpen)
 {
     auto& field = editor->valueField;
-    choose(Editor::releaseKnob, Editor::typeItem);
+    choose(Param::duckrel, Editor::typeItem);
     ASSERT_TRUE(field.isOpen());
     EXPECT_EQ(field.getText(), "250 ms");
-    EXPECT_TRUE(field.getBounds().intersects(knob(Editor::releaseKnob).getBounds()));
+    EXPECT_TRUE(field.getBounds().intersects(knob(Param::duckrel).getBounds()));
     EXPECT_EQ(wantingKeys(), juce::Array<juce::Component*>({&field}));
 
     GestureCounter gestures(p);
@@ -258,7 +257,7 @@ TEST_F(EditorValues, TextTheParameterCannotTakeKeepsTheFieldOpenAndEscapeOrAClic
 {
     auto& field = editor->valueField;
     GestureCounter gestures(p);
-    choose(Editor::feedbackKnob, Editor::typeItem);
+    choose(Param::feedback, Editor::typeItem);
     field.setText("12");
     field.onReturnKey();
     EXPECT_TRUE(field.isOpen());
@@ -270,7 +269,7 @@ TEST_F(EditorValues, TextTheParameterCannotTakeKeepsTheFieldOpenAndEscapeOrAClic
     EXPECT_TRUE(wantingKeys().isEmpty());
 
     // The editor hears the presses on its children.
-    choose(Editor::feedbackKnob, Editor::typeItem);
+    choose(Param::feedback, Editor::typeItem);
     field.setText("7");
     const auto inField = field.getLocalBounds().getCentre().toFloat();
     editor->mouseDown(mouse(field, inField, inField));
@@ -296,7 +295,7 @@ TEST_F(EditorValues, ScreenReadersHearRolesRangesAndTheModeField)
         EXPECT_NEAR(range.getMaximumValue(), r.end, 1e-6) << r.id;
     }
     // A reader's typed value goes through the panel's own reading of text.
-    const auto release = knob(Editor::releaseKnob).createAccessibilityHandler();
+    const auto release = knob(Param::duckrel).createAccessibilityHandler();
     release->getValueInterface()->setValueAsString("0.4 s");
     EXPECT_NEAR(real("duckrel"), 400.0f, 0.01f);
     release->getValueInterface()->setValueAsString("slow");

@@ -234,7 +234,7 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
         else if (menu == "size")
             editor->showSizeMenu();
         else if (menu == "control")
-            editor->showControlMenu(RidoZezeEditor::feedbackKnob);
+            editor->showControlMenu(editor->sliderSlot(Param::feedback));
         else
             editor->showPresetMenu();
         ASSERT_NE(window, nullptr) << c.menu << " " << c.width;
@@ -263,7 +263,7 @@ TEST_F(MenuOnScreen, TypedValueFieldHasTheKeyboardOnlyWhileOpen)
     editor->addToDesktop(0);
     editor->setVisible(true);
     auto& field = editor->valueField;
-    editor->openValueField(RidoZezeEditor::feedbackKnob, Param::feedback);
+    editor->openValueField(editor->sliderSlot(Param::feedback), Param::feedback);
     EXPECT_TRUE(field.hasKeyboardFocus(true));
     field.onEscapeKey();
     EXPECT_FALSE(field.hasKeyboardFocus(true));

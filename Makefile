@@ -124,8 +124,8 @@ package: build
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_SANITIZE=ON -DKORVANE_FUZZ=ON -DKORVANE_WERROR=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_state_fuzzer korvane_preset_fuzzer
-	@for f in state preset; do mkdir -p fuzz-out/$$f && \
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_state_fuzzer korvane_preset_fuzzer korvane_render_input_fuzzer
+	@for f in state preset render_input; do mkdir -p fuzz-out/$$f && \
 	  $(FUZZ_BUILD)/bin/korvane_$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
 	    -artifact_prefix=fuzz-out/$$f- fuzz-out/$$f fuzz/corpus/$$f || exit 1; done
 

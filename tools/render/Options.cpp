@@ -80,17 +80,83 @@ std::optional<double> parseNumber(const juce::String& text)
     return v;
 }
 
+std::optional<OutputFormat> outputFormatOf(const juce::String& path)
+{
+    const juce::File file(path);
+    if (file.hasFileExtension("wav"))
+        return OutputFormat::wav;
+    if (file.hasFileExtension("aif;aiff"))
+        return OutputFormat::aiff;
+    if (file.hasFileExtension("flac"))
+        return OutputFormat::flac;
+    return std::nullopt;
+}
+
+juce::String outputFormatsText()
+{
+    return ".wav, .aif, .aiff or .flac";
+}
+
+namespace
+{
+const juce::StringArray kBatchFormats{"wav", "aiff", "flac"};
+
+std::optional<std::pair<juce::String, juce::String>> assignment(const juce::String& text)
+{
+    if (!text.containsChar('='))
+        return std::nullopt;
+    return std::make_pair(text.upToFirstOccurrenceOf("=", false, false).trim(),
+                          text.fromFirstOccurrenceOf("=", false, false));
+}
+
+std::optional<juce::String> checkPositional(const juce::StringArray& positional, RenderOptions& options)
+{
+    if (options.outDir.isNotEmpty())
+    {
+        if (positional.isEmpty())
+            return juce::String("--out-dir needs at least one INPUT");
+        if (options.demo)
+            return juce::String("--demo renders one file: it takes no --out-dir");
+        if (options.saveStateFile.isNotEmpty() || options.savePresetFile.isNotEmpty())
+            return juce::String("--save-state and --save-preset take a single INPUT, not --out-dir");
+        options.inputs = positional;
+        return std::nullopt;
+    }
+    if (positional.size() != 2)
+        return juce::String("expected INPUT and OUTPUT (see --help)");
+    options.input = positional[0];
+    options.output = positional[1];
+    if (options.demo && options.input != "-")
+        return juce::String("with --demo, INPUT must be -");
+    if (!options.demo && options.input == "-")
+        return juce::String("INPUT - means the demo phrase and needs --demo");
+    if (!outputFormatOf(options.output))
+        return "OUTPUT " + options.output + " must end in " + outputFormatsText();
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOptions& options)
 {
     juce::StringArray positional;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
+        const int first = i;
+        bool batchOption = false;
         const auto value = [&]() -> std::optional<juce::String>
         {
             if (i + 1 >= args.size())
                 return std::nullopt;
             return args[++i];
+        };
+        const auto seconds = [&]() -> std::optional<double>
+        {
+            const auto v = value();
+            const auto n = v ? parseNumber(*v) : std::nullopt;
+            if (!n || *n < 0.0)
+                return std::nullopt;
+            return n;
         };
         const auto needs = [&](const char* what) { return "option " + arg + " needs " + what; };
 
@@ -102,6 +168,8 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
             options.listParams = true;
         else if (arg == "--demo")
             options.demo = true;
+        else if (arg == "--quiet")
+            options.quiet = true;
         else if (arg == "--preset")
         {
             const auto v = value();
@@ -116,13 +184,43 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
                 return needs("a file");
             (arg == "--state" ? options.stateFile : options.saveStateFile) = *v;
         }
+        else if (arg == "--save-preset")
+        {
+            const auto v = value();
+            if (!v || !v->endsWithIgnoreCase(".napreset"))
+                return needs("a file name ending in .napreset");
+            options.savePresetFile = *v;
+        }
         else if (arg == "--set")
         {
             const auto v = value();
-            if (!v || !v->containsChar('='))
+            const auto a = v ? assignment(*v) : std::nullopt;
+            if (!a)
                 return needs("ID=VALUE");
-            options.settings.emplace_back(v->upToFirstOccurrenceOf("=", false, false),
-                                          v->fromFirstOccurrenceOf("=", false, false));
+            options.settings.push_back(*a);
+        }
+        else if (arg == "--at")
+        {
+            const auto at = seconds();
+            if (!at)
+                return needs("a time in seconds, 0 or more, then ID=VALUE");
+            const auto v = value();
+            const auto a = v ? assignment(*v) : std::nullopt;
+            if (!a)
+                return needs("a time in seconds, then ID=VALUE");
+            options.automation.push_back({*at, *at, false, a->first, a->second});
+        }
+        else if (arg == "--ramp")
+        {
+            const auto start = seconds();
+            const auto end = start ? seconds() : std::nullopt;
+            if (!start || !end || *end <= *start)
+                return needs("START and END in seconds, END after START, then ID=VALUE");
+            const auto v = value();
+            const auto a = v ? assignment(*v) : std::nullopt;
+            if (!a)
+                return needs("START and END in seconds, then ID=VALUE");
+            options.automation.push_back({*start, *end, true, a->first, a->second});
         }
         else if (arg == "--tempo")
         {
@@ -147,6 +245,13 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
                 return needs("1 or 2");
             options.outChannels = v->getIntValue();
         }
+        else if (arg == "--bits")
+        {
+            const auto v = value();
+            if (!v || (*v != "16" && *v != "24"))
+                return needs("16 or 24");
+            options.bits = v->getIntValue();
+        }
         else if (arg == "--tail")
         {
             const auto v = value();
@@ -170,11 +275,35 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
         }
         else if (arg == "--bypass-from")
         {
-            const auto v = value();
-            const auto n = v ? parseNumber(*v) : std::nullopt;
-            if (!n || *n < 0.0)
+            const auto n = seconds();
+            if (!n)
                 return needs("a time in seconds, 0 or more");
             options.bypassFrom = *n;
+        }
+        else if (arg == "--out-dir")
+        {
+            const auto v = value();
+            if (!v || v->isEmpty())
+                return needs("a folder");
+            options.outDir = *v;
+            batchOption = true;
+        }
+        else if (arg == "--format")
+        {
+            const auto v = value();
+            if (!v || !kBatchFormats.contains(v->toLowerCase()))
+                return needs("wav, aiff or flac");
+            options.format = v->toLowerCase();
+            batchOption = true;
+        }
+        else if (arg == "--jobs")
+        {
+            const auto v = value();
+            const auto n = v ? parseNumber(*v) : std::nullopt;
+            if (!n || *n != std::floor(*n) || *n < 1 || *n > 1024)
+                return needs("a number of renders at once from 1 to 1024");
+            options.jobs = (int)*n;
+            batchOption = true;
         }
         else if (arg == "--snapshot")
         {
@@ -194,7 +323,13 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
         else if (arg.startsWith("--"))
             return "unknown option " + arg;
         else
+        {
             positional.add(arg);
+            batchOption = true;
+        }
+        if (!batchOption)
+            for (int k = first; k <= i; ++k)
+                options.shared.add(args[k]);
     }
 
     if (options.help || options.listParams || options.listPresets)
@@ -202,13 +337,5 @@ std::optional<juce::String> parseOptions(const juce::StringArray& args, RenderOp
     if (options.snapshot.isNotEmpty())
         return positional.isEmpty() ? std::nullopt
                                     : std::optional<juce::String>("a snapshot takes no INPUT or OUTPUT");
-    if (positional.size() != 2)
-        return juce::String("expected INPUT and OUTPUT (see --help)");
-    options.input = positional[0];
-    options.output = positional[1];
-    if (options.demo && options.input != "-")
-        return juce::String("with --demo, INPUT must be -");
-    if (!options.demo && options.input == "-")
-        return juce::String("INPUT - means the demo phrase and needs --demo");
-    return std::nullopt;
+    return checkPositional(positional, options);
 }

@@ -79,11 +79,13 @@ juce::String rangeText(const juce::NormalisableRange<float>& range)
 }
 } // namespace
 
-juce::StringArray nearestPresetNames(const juce::String& name, int count)
+namespace
+{
+juce::StringArray nearestNames(const juce::String& name, const juce::StringArray& candidates, int count)
 {
     std::vector<std::pair<int, juce::String>> scored;
-    for (const auto& row : te_presets::kPresets)
-        scored.emplace_back(editDistance(name.toLowerCase(), juce::String(row.name).toLowerCase()), row.name);
+    for (const auto& candidate : candidates)
+        scored.emplace_back(editDistance(name.toLowerCase(), candidate.toLowerCase()), candidate);
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     juce::StringArray names;
@@ -91,6 +93,66 @@ juce::StringArray nearestPresetNames(const juce::String& name, int count)
         names.add(scored[(size_t)i].second);
     return names;
 }
+} // namespace
+
+juce::StringArray nearestPresetNames(const juce::String& name, int count)
+{
+    juce::StringArray names;
+    for (const auto& row : te_presets::kPresets)
+        names.add(row.name);
+    return nearestNames(name, names, count);
+}
+
+namespace
+{
+// What follows the number in a parameter's text, in lower case without spaces: "%", "ms", "khz",
+// "l" for a pan; the whole text ("off", "c") where it holds no number.
+juce::String unitOf(const juce::String& text)
+{
+    const auto t = text.trim();
+    const auto* start = t.toRawUTF8();
+    char* end = nullptr;
+    std::strtod(start, &end);
+    return juce::String::fromUTF8(end).removeCharacters(" ").toLowerCase();
+}
+
+// The value `text` asks of a number parameter, read as the parameter's own texts read: a number
+// alone, or with a unit its texts show (Hz and kHz both for a frequency, L or R for a pan), or a
+// text it shows for one of its ends or its centre ("Off", "C").
+std::optional<float> numberFromText(const juce::RangedAudioParameter& parameter, const juce::String& text)
+{
+    if (const auto number = parseNumber(text))
+        return (float)*number;
+    const auto range = parameter.getNormalisableRange();
+    const auto textAt = [&](double v) { return parameter.getText(parameter.convertTo0to1((float)v), 64); };
+    juce::StringArray shown;
+    for (int i = 0; i <= 10; ++i)
+        shown.addIfNotAlreadyThere(unitOf(parameter.getText((float)i / 10.0f, 64)));
+
+    const auto typed = unitOf(text);
+    const auto* start = text.trim().toRawUTF8();
+    char* end = nullptr;
+    const double n = std::strtod(start, &end);
+    if (typed.isEmpty() || !std::isfinite(n))
+        return std::nullopt;
+    if (end == start)
+    {
+        for (const double v : {(double)range.start, (double)range.end, 0.0})
+            if (v >= range.start && v <= range.end && unitOf(textAt(v)) == typed)
+                return (float)v;
+        return std::nullopt;
+    }
+    const bool frequency = shown.contains("hz") || shown.contains("khz");
+    if (frequency && (typed == "hz" || typed == "khz"))
+        return (float)(typed == "khz" ? n * 1000.0 : n);
+    if (!shown.contains(typed))
+        return std::nullopt;
+    for (const double v : {n, -n})
+        if (v >= range.start && v <= range.end && unitOf(textAt(v)) == typed)
+            return (float)v;
+    return (float)n;
+}
+} // namespace
 
 std::optional<juce::String> realValue(const juce::RangedAudioParameter& parameter, const juce::String& text,
                                       float& value)
@@ -134,12 +196,37 @@ std::optional<juce::String> realValue(const juce::RangedAudioParameter& paramete
                "): " + text;
     }
 
-    if (!number)
-        return "the value of " + id + " is not a number: " + text;
-    if (*number < range.start || *number > range.end)
+    const auto read = numberFromText(parameter, text);
+    if (!read)
+        return "the value of " + id + " is not a number, or not in the unit --list-params shows: " + text;
+    if (*read < range.start || *read > range.end)
         return id + " must be within " + rangeText(range) + ": " + text;
-    value = (float)*number;
+    value = *read;
     return std::nullopt;
+}
+
+juce::RangedAudioParameter* findParameter(RidoZezeProcessor& processor, const juce::String& id)
+{
+    for (const auto& row : kParameters)
+        if (id.trim().equalsIgnoreCase(row.id))
+            return &processor.parameter(row.param);
+    return nullptr;
+}
+
+juce::String unknownParameter(const juce::String& id)
+{
+    juce::StringArray ids;
+    for (const auto& row : kParameters)
+        ids.add(row.id);
+    return "unknown parameter ID " + id + "; the nearest are " +
+           nearestNames(id, ids, 3).joinIntoString(", ") + " (see --list-params)";
+}
+
+void setParameter(juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost(parameter.convertTo0to1(value));
+    parameter.endChangeGesture();
 }
 
 std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
@@ -152,15 +239,13 @@ std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const Re
             return error;
     for (const auto& [id, text] : options.settings)
     {
-        auto* parameter = processor.tree.getParameter(id);
+        auto* parameter = findParameter(processor, id);
         if (parameter == nullptr)
-            return "unknown parameter ID " + id + " (see --list-params)";
+            return unknownParameter(id);
         float value = 0.0f;
         if (auto error = realValue(*parameter, text, value))
             return error;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        parameter->endChangeGesture();
+        setParameter(*parameter, value);
     }
     return std::nullopt;
 }

@@ -4,10 +4,18 @@
 #include "tools/render/Options.h"
 
 // The real value that `text` asks of `parameter`: a number within its range, or for a choice its
-// index or one of its names (any letter case), for a switch 0, 1 or its own texts. Returns the
+// index or one of its names (any letter case), for a switch 0, 1 or its own texts, for a number
+// also with the unit its texts show (50%, 250ms, 3kHz, 30L). Returns the
 // message saying why it cannot be.
 std::optional<juce::String> realValue(const juce::RangedAudioParameter& parameter, const juce::String& text,
                                       float& value);
+
+// The parameter whose ID is `id` in any letter case, or null.
+juce::RangedAudioParameter* findParameter(RidoZezeProcessor& processor, const juce::String& id);
+// The message for an ID no parameter has, naming the nearest IDs.
+juce::String unknownParameter(const juce::String& id);
+// Sets a real value as a host's automation or a turn of a knob does: within a gesture.
+void setParameter(juce::RangedAudioParameter& parameter, float value);
 
 // The factory names nearest to `name` in spelling, nearest first.
 juce::StringArray nearestPresetNames(const juce::String& name, int count);

@@ -12,8 +12,10 @@ juce::String renderUsage()
 {
     using namespace render_defaults;
     return juce::String(R"(Usage: korvane-render [options] INPUT OUTPUT
+       korvane-render [options] --out-dir DIR INPUT...
 Puts an audio file through Korvane, block by block as a host would, and
-writes a 32-bit float WAV at the input's sample rate.
+writes it at the input's sample rate in the format OUTPUT's extension
+names: .wav, .aif or .aiff as 32-bit float, .flac as 24-bit.
 
   --preset NAME          a factory preset by its name, in any letter case
                          (as the preset menu applies it), or a user preset
@@ -23,9 +25,21 @@ writes a 32-bit float WAV at the input's sample rate.
                          before the preset
   --save-state FILE      write the state as a host would save it, once
                          every setting is applied
-  --set ID=VALUE         one parameter in real units, or a choice by its
-                         name (repeatable, applied in order after the
-                         preset; see --list-params)
+  --save-preset FILE.napreset
+                         write the settings in force as a user preset
+                         file, which the panel and --preset load
+  --set ID=VALUE         one parameter in real units, with or without the
+                         unit --list-params shows (50%, 250ms, 3kHz,
+                         30L), or a choice by its name; IDs and names in
+                         any letter case (repeatable, applied in order
+                         after the preset)
+  --at SECONDS ID=VALUE  automation: from the block that holds that moment
+                         of the input the parameter takes VALUE
+                         (repeatable)
+  --ramp START END ID=VALUE
+                         automation: from START to END seconds the
+                         parameter moves in a straight line to VALUE, one
+                         new value a block (repeatable)
   --tempo BPM            the tempo the play head reports (default: none,
                          which the plug-in takes as )") +
            decimal(kTempoWithoutHost) + R"( BPM)
@@ -34,6 +48,8 @@ writes a 32-bit float WAV at the input's sample rate.
                          block may be shorter
   --out-channels 1|2     output channels (default: the input's); mono in
                          may go to 2
+  --bits 16|24           integer samples with TPDF dither instead
+                         (WAV, AIFF and FLAC)
   --preroll SECONDS      run the plug-in on silence first and write none
                          of it (default: until the tape runs at its set
                          speed, at most )" +
@@ -56,14 +72,21 @@ writes a 32-bit float WAV at the input's sample rate.
   --width W              the snapshot's width in pixels, 3 to 8000
                          (default )" +
            juce::String(kSnapshotWidth) + R"(; height W / 3)
+  --out-dir DIR          render every INPUT into DIR under its own name
+  --format wav|aiff|flac the format of the files --out-dir writes
+                         (default wav)
+  --jobs N               renders at once with --out-dir (default: one per
+                         core)
+  --quiet                no hints and no progress line
   --list-presets         list the factory presets, then the user preset
                          files, and exit
   --list-params          list the parameters in the host's order, with
                          their ranges, defaults and choices, and exit
   --help                 show this help and exit
 
-INPUT is a WAV or AIFF file, mono or stereo, at any sample rate; INPUT
-and OUTPUT must be different files.
+INPUT is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo, at
+any sample rate; INPUT and OUTPUT must be different files. Ctrl-C (or
+SIGTERM, SIGHUP) stops a render and leaves OUTPUT as it was.
 )";
 }
 

@@ -144,7 +144,7 @@ TEST_F(RendererControl, SavedPresetLoadsIntoTheNextRenderAndSoundsTheSame)
     const auto second = renderTone({"--preset", path("mine.napreset")}, "again.wav");
     ASSERT_GT(first.getNumSamples(), 0);
     EXPECT_EQ(largestDifference(first, second), 0.0f);
-    p.applyUserFile(home.getChildFile("mine.napreset"));
-    EXPECT_EQ(p.presetName(), "mine");
+    p.presets().applyUserFile(home.getChildFile("mine.napreset"));
+    EXPECT_EQ(p.session().presetName(), "mine");
     EXPECT_FLOAT_EQ(real("rate"), 8.0f);
 }

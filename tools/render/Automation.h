@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Options.h"
 
 // `--at` and `--ramp` as a host's automation sends them: before a block, through the parameter

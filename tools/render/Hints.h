@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Options.h"
 
 // What the user may not expect of the settings in force, each as one line: a mono output that loses

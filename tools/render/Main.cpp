@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Batch.h"
 #include "tools/render/Interrupt.h"
 #include "tools/render/Options.h"
@@ -39,7 +39,7 @@ void listPresets()
         }
         std::cout << (category.isEmpty() ? "" : "  ") << row.name << '\n';
     }
-    const auto files = RidoZezeProcessor::userFiles();
+    const auto files = PresetLibrary::userFiles();
     if (!files.isEmpty())
         std::cout << "User\n";
     for (const auto& file : files)

@@ -1,6 +1,6 @@
 #include "tools/render/Render.h"
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Automation.h"
 #include "tools/render/Hints.h"
 #include "tools/render/InputFile.h"
@@ -41,15 +41,15 @@ std::optional<juce::String> savePreset(RidoZezeProcessor& processor, const juce:
     const auto file = fromCommandLine(path);
     if (auto error = unwritableTarget(file, "preset " + path))
         return error;
-    processor.saveUserFile(file);
-    if (processor.presetFile() != file.withFileExtension(".napreset"))
+    processor.presets().saveUserFile(file);
+    if (processor.presets().presetFile() != file.withFileExtension(".napreset"))
         return "preset " + path + " cannot be written";
     return std::nullopt;
 }
 
 bool atSetSpeed(const RidoZezeProcessor& processor)
 {
-    const auto& tape = processor.engine.transport();
+    const auto& tape = processor.engine().transport();
     return std::abs(tape.speed() - tape.targetSpeed()) <= kSpeedTolerance * tape.targetSpeed();
 }
 

@@ -15,7 +15,7 @@ void require(bool condition)
 }
 
 // Large enough for every seed; a header that promises more is refused as too long, not allocated.
-constexpr juce::int64 kMaxFrames = 1 << 20;
+constexpr juce::int64 kMaxFrames = 1 << 18;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

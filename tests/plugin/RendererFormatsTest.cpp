@@ -59,16 +59,14 @@ TEST_F(RendererFormats, InputsMadeByOtherToolsRenderLikeTheWavTheyCameFrom)
     const auto reference = readRender(juce::File(path("ref.wav")));
     ASSERT_GT(reference.getNumSamples(), 0);
 
-    // Lossless inputs give the very same render; lossy ones the same length (Vorbis keeps it
-    // exactly, MP3 adds the encoder's delay and padding of at most two frames) and nearly the same
-    // sound: the error stays 20 dB below the signal, which a wrong channel, rate or scale would not.
+    // Lossless inputs give the very same render; Vorbis the same length and nearly the same sound:
+    // the error stays 20 dB below the signal, which a wrong channel, rate or scale would not. An MP3
+    // file is refused by name.
     const struct
     {
         const char* name;
-        int extraFrames;
-        float errorDb;
-    } cases[] = {
-        {"in.flac", 0, -200.0f}, {"in.aiff", 0, -200.0f}, {"in.ogg", 0, -20.0f}, {"in.mp3", 2 * 1152, 0.0f}};
+        bool lossless;
+    } cases[] = {{"in.flac", true}, {"in.aiff", true}, {"in.ogg", false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -76,27 +74,24 @@ TEST_F(RendererFormats, InputsMadeByOtherToolsRenderLikeTheWavTheyCameFrom)
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const auto audio = readRender(juce::File(path("out.wav")));
         ASSERT_EQ(audio.getNumChannels(), 2);
-        EXPECT_GE(audio.getNumSamples(), reference.getNumSamples());
-        EXPECT_LE(audio.getNumSamples(), reference.getNumSamples() + c.extraFrames);
-        if (c.errorDb < -100.0f)
-            EXPECT_EQ(largestDifference(audio, reference), 0.0f);
-        else if (c.extraFrames == 0)
+        ASSERT_EQ(audio.getNumSamples(), reference.getNumSamples());
+        if (c.lossless)
         {
-            double error = 0.0, signal = 0.0;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < reference.getNumSamples(); ++i)
-                {
-                    error += std::pow(audio.getSample(ch, i) - reference.getSample(ch, i), 2.0);
-                    signal += std::pow(reference.getSample(ch, i), 2.0);
-                }
-            EXPECT_LT(10.0 * std::log10(error / signal), c.errorDb);
+            EXPECT_EQ(largestDifference(audio, reference), 0.0f);
+            continue;
         }
-        else
-            // The delay shifts the MP3 render: its level is what can be compared.
-            EXPECT_NEAR(audio.getRMSLevel(0, 0, audio.getNumSamples()) /
-                            reference.getRMSLevel(0, 0, reference.getNumSamples()),
-                        1.0, 0.1);
+        double error = 0.0, signal = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                error += std::pow(audio.getSample(ch, i) - reference.getSample(ch, i), 2.0);
+                signal += std::pow(reference.getSample(ch, i), 2.0);
+            }
+        EXPECT_LT(10.0 * std::log10(error / signal), -20.0);
     }
+    const auto mp3 = render(path("in.mp3"), path("out.wav"));
+    EXPECT_EQ(mp3.exitCode, 1);
+    EXPECT_TRUE(mp3.output.contains("is an MP3 file, which the renderer does not read")) << mp3.output;
 }
 
 TEST_F(RendererFormats, OutputFormatFollowsTheExtensionAndBits)

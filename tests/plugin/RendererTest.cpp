@@ -136,10 +136,10 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
     };
     const Case cases[] = {
         {{missing, out}, "does not exist"},
-        {{notAudio, out}, "INPUT " + notAudio + " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file"},
+        {{notAudio, out}, "INPUT " + notAudio + " is not a WAV, AIFF, FLAC or Ogg Vorbis file"},
         {{fakeFlac, out}, "INPUT " + fakeFlac + " is damaged, or not a FLAC file"},
         {{fakeOgg, out}, "INPUT " + fakeOgg + " is damaged, or not an Ogg Vorbis file"},
-        {{fakeMp3, out}, "INPUT " + fakeMp3 + " is damaged, or not an MP3 file"},
+        {{fakeMp3, out}, "INPUT " + fakeMp3 + " is an MP3 file, which the renderer does not read"},
         {{badFlac, out}, "INPUT " + badFlac + " is damaged: its audio does not match the checksum"},
         {{in, path("out.mp3")}, "OUTPUT " + path("out.mp3") + " must end in .wav, .aif, .aiff or .flac"},
         {{in, path("out")}, "must end in .wav, .aif, .aiff or .flac"},

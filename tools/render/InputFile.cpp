@@ -75,7 +75,6 @@ const char* kindName(Kind kind)
     case Kind::ogg:
         return "an Ogg Vorbis";
     case Kind::mp3:
-        return "an MP3";
     case Kind::unknown:
         break;
     }
@@ -95,7 +94,6 @@ std::unique_ptr<juce::AudioFormat> formatFor(Kind kind)
     case Kind::ogg:
         return std::make_unique<juce::OggVorbisAudioFormat>();
     case Kind::mp3:
-        return std::make_unique<juce::MP3AudioFormat>();
     case Kind::unknown:
         break;
     }
@@ -124,32 +122,38 @@ struct FlacChecksum
         return c;
     }
 
-    bool matches(juce::AudioFormatReader& reader) const
+    // Decodes the whole stream into `audio` (as the framework converts integers to floats), hashing
+    // the samples on the way; whether the hash is the one the stream carries.
+    bool readInto(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio) const
     {
-        PackedSamples packed(reader, bits);
-        return std::memcmp(juce::MD5(packed, -1).getChecksumDataArray(), expected, 16) == 0 && packed.readOk;
+        PackedSamples packed(reader, bits, audio);
+        const bool same = std::memcmp(juce::MD5(packed, -1).getChecksumDataArray(), expected, 16) == 0;
+        constexpr float scale = 1.0f / (float)0x7fffffff;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            auto* d = audio.getWritePointer(ch);
+            juce::FloatVectorOperations::convertFixedToFloat(d, reinterpret_cast<const int*>(d), scale,
+                                                             audio.getNumSamples());
+        }
+        return same && packed.readOk;
     }
 
 private:
-    // The decoded samples as the encoder hashed them: interleaved, little-endian, in whole bytes.
+    // The decoded samples as the encoder hashed them: interleaved, little-endian, in whole bytes. The
+    // integers are kept in the destination's own memory, which the framework's readers do as well.
     class PackedSamples : public juce::InputStream
     {
     public:
-        PackedSamples(juce::AudioFormatReader& r, int bitDepth)
-            : reader(r), bits(bitDepth), bytes((bitDepth + 7) / 8), ints((size_t)r.numChannels)
+        PackedSamples(juce::AudioFormatReader& r, int bitDepth, juce::AudioBuffer<float>& destination)
+            : reader(r), bits(bitDepth), bytes((bitDepth + 7) / 8), audio(destination)
         {
-            for (auto& v : ints)
-            {
-                v.resize(kChunk);
-                pointers.push_back(v.data());
-            }
         }
 
         bool readOk = true;
 
         juce::int64 getTotalLength() override
         {
-            return reader.lengthInSamples * (juce::int64)reader.numChannels * bytes;
+            return (juce::int64)audio.getNumSamples() * audio.getNumChannels() * bytes;
         }
         bool isExhausted() override { return position >= getTotalLength(); }
         juce::int64 getPosition() override { return position; }
@@ -177,34 +181,39 @@ private:
 
         bool refill()
         {
-            const int n = (int)juce::jmin<juce::int64>(kChunk, reader.lengthInSamples - frame);
+            const int n = juce::jmin(kChunk, audio.getNumSamples() - frame);
+            const int channels = audio.getNumChannels();
             if (n <= 0)
                 return false;
-            if (!reader.read(pointers.data(), (int)pointers.size(), frame, n, false))
+            std::vector<int*> ints;
+            for (int ch = 0; ch < channels; ++ch)
+                ints.push_back(reinterpret_cast<int*>(audio.getWritePointer(ch, frame)));
+            if (!reader.read(ints.data(), channels, frame, n, false))
             {
                 readOk = false;
                 return false;
             }
-            frame += n;
-            packed.clear();
-            next = 0;
+            packed.resize((size_t)(n * channels * bytes));
+            auto* p = packed.data();
             for (int i = 0; i < n; ++i)
-                for (const auto& channel : ints)
+                for (int ch = 0; ch < channels; ++ch)
                 {
-                    const int v = channel[(size_t)i] >> (32 - bits);
+                    const int v = ints[(size_t)ch][i] >> (32 - bits);
                     for (int b = 0; b < bytes; ++b)
-                        packed.push_back((char)(v >> (8 * b)));
+                        *p++ = (char)(v >> (8 * b));
                 }
+            frame += n;
+            next = 0;
             return true;
         }
 
         juce::AudioFormatReader& reader;
         const int bits, bytes;
-        std::vector<std::vector<int>> ints;
-        std::vector<int*> pointers;
+        juce::AudioBuffer<float>& audio;
         std::vector<char> packed;
         size_t next = 0;
-        juce::int64 frame = 0, position = 0;
+        int frame = 0;
+        juce::int64 position = 0;
     };
 };
 } // namespace
@@ -216,7 +225,10 @@ std::optional<juce::String> readAudio(std::unique_ptr<juce::InputStream> stream,
     const int sniffed = juce::jmax(0, stream->read(head, kSniffBytes));
     const auto kind = kindOf(head, sniffed);
     if (kind == Kind::unknown)
-        return name + " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file";
+        return name + " is not a WAV, AIFF, FLAC or Ogg Vorbis file";
+    // The framework's MP3 decoder writes past its buffers on damaged frames.
+    if (kind == Kind::mp3)
+        return name + " is an MP3 file, which the renderer does not read: convert it to WAV or FLAC first";
     const auto damaged = name + " is damaged, or not " + kindName(kind) + " file this renderer reads";
 
     std::optional<FlacChecksum> checksum;
@@ -255,12 +267,14 @@ std::optional<juce::String> readAudio(std::unique_ptr<juce::InputStream> stream,
             return name + " is truncated: its header promises " + juce::String(reader->lengthInSamples) +
                    " frames, the file holds " + juce::String(held);
     }
-    if (checksum && !checksum->matches(*reader))
-        return name + " is damaged: its audio does not match the checksum the file carries";
-
     source.sampleRate = reader->sampleRate;
     source.audio.setSize((int)reader->numChannels, (int)reader->lengthInSamples);
-    if (!reader->read(&source.audio, 0, (int)reader->lengthInSamples, 0, true, true))
+    if (checksum)
+    {
+        if (!checksum->readInto(*reader, source.audio))
+            return name + " is damaged: its audio does not match the checksum the file carries";
+    }
+    else if (!reader->read(&source.audio, 0, (int)reader->lengthInSamples, 0, true, true))
         return damaged;
     return std::nullopt;
 }

@@ -84,8 +84,8 @@ names: .wav, .aif or .aiff as 32-bit float, .flac as 24-bit.
                          their ranges, defaults and choices, and exit
   --help                 show this help and exit
 
-INPUT is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo, at
-any sample rate; INPUT and OUTPUT must be different files. Ctrl-C (or
+INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, at any
+sample rate; INPUT and OUTPUT must be different files. Ctrl-C (or
 SIGTERM, SIGHUP) stops a render and leaves OUTPUT as it was.
 )";
 }

@@ -1,4 +1,4 @@
-#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/Parameters.h"
 
 namespace
 {
@@ -64,6 +64,14 @@ std::unique_ptr<juce::RangedAudioParameter> make(const ParameterRow& r)
 }
 } // namespace
 
+const ParameterRow* findRow(const juce::String& id)
+{
+    for (const auto& r : kParameters)
+        if (id == r.id)
+            return &r;
+    return nullptr;
+}
+
 juce::String hzText(float hz)
 {
     if (hz < 1000.0f)
@@ -71,7 +79,7 @@ juce::String hzText(float hz)
     return juce::String(hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout RidoZezeProcessor::layout()
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& r : kParameters)

@@ -21,8 +21,6 @@ public:
     RidoZezeProcessor();
     ~RidoZezeProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-
     const juce::String getName() const override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override;
@@ -60,7 +58,7 @@ public:
     float value(Param p) const;
     // What the engine follows: the live value in real units, the default where it is not finite.
     float live(Param p) const;
-    // What presets, A/B and undo act on: every automatable parameter but bypass and splice.
+    // What A/B and undo act on, and presets choose from: the parameters whose rows are in the history.
     const juce::Array<juce::RangedAudioParameter*>& listed() const { return listedParameters; }
 
     Meters& meters() { return ownMeters; }

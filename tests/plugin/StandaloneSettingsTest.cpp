@@ -3,6 +3,8 @@
 
 #include "StandaloneRig.h"
 
+#include <csignal>
+
 using namespace standalone;
 
 // The app's Audio/MIDI settings opened and closed again and again while audio runs through a JACK
@@ -18,12 +20,24 @@ protected:
             !installed("xprop") || !installed("openbox"))
             GTEST_SKIP() << "needs jackd, Xvfb, xdotool, xwininfo, xprop and openbox";
         ASSERT_TRUE(juce::File(KORVANE_STANDALONE).existsAsFile());
-        ASSERT_TRUE(jack.start(
-            {"jackd", "--no-realtime", "--name", server, "-d", "dummy", "-r", "48000", "-p", "256"}, 0));
+        // The shell hands its process over to jackd, so the pid it writes is the server's.
+        ASSERT_TRUE(
+            jack.start({"sh", "-c",
+                        "echo $$ >'" + jackPid.getFullPathName() + "'; exec jackd --no-realtime --name " +
+                            server + " -d dummy -r 48000 -p 256"},
+                       0));
         ASSERT_TRUE(
             run({"jack_wait", "--server", server, "--wait", "--timeout", "20"}).contains("available"));
     }
-    ~StandaloneSettings() override { jack.kill(); }
+    // Asked to stop, not killed: a killed server leaves its slot in JACK's registry taken.
+    ~StandaloneSettings() override
+    {
+        if (const int pid = jackPid.loadFileAsString().getIntValue(); pid > 0 && jack.isRunning())
+        {
+            ::kill(pid, SIGTERM);
+            jack.waitForProcessToFinish(10000);
+        }
+    }
 
     bool appOnJack()
     {
@@ -65,6 +79,7 @@ protected:
     }
 
     const juce::String server = "korvane-settings-" + juce::String(getpid());
+    const juce::File jackPid = home.getChildFile("jackd.pid");
     juce::ChildProcess jack;
 };
 

@@ -2,6 +2,7 @@
 
 #include "plugin/editor/PanelRefresh.h"
 #include "plugin/editor/PanelView.h"
+#include "plugin/editor/RuleButtonAttachment.h"
 #include "ui/Fader.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"
@@ -9,36 +10,22 @@
 #include "ui/Meter.h"
 #include "ui/Pill.h"
 #include "ui/PresetBox.h"
+#include "ui/SpokenField.h"
+#include "ui/ValueField.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The front panel. Laid out on a 1200 × 400 canvas and scaled as a whole at a fixed 3:1
 // aspect; the static part of the panel is rendered once per size and display density.
 class RidoZezeEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    enum Knobs
-    {
-        rateKnob,
-        feedbackKnob,
-        echoKnob,
-        reverbKnob,
-        bassKnob,
-        trebleKnob,
-        wowKnob,
-        lowCutKnob,
-        highCutKnob,
-        inputKnob,
-        outputKnob,
-        mixKnob,
-        duckKnob,
-        releaseKnob,
-        numKnobs
-    };
+    static constexpr size_t kNumKnobs = 14;
     enum Buttons
     {
         head1Button,
@@ -99,6 +86,34 @@ public:
     // A click on HEAD 1 to 3 (0 to 2) or REVERB (3): a mode the selector has, or a warning.
     void clickHead(int button);
     void showModeMenu();
+    // What the mode field says to a screen reader: the warning while one shows, else the mode.
+    juce::String modeFieldText() const;
+    // Shows `text` in the mode field for kWarningMs.
+    void warn(const juce::String& text);
+
+    // The knobs, then the faders, by slot: each with the parameter it is attached to now.
+    static constexpr size_t kNumSliders = kNumKnobs + 2;
+    teui::FineSlider& slider(size_t slot);
+    Param sliderParam(size_t slot) const { return sliderParams[slot]; }
+    // The slot of the knob or fader attached to `p` now.
+    size_t sliderSlot(Param p) const
+    {
+        return (size_t)std::distance(sliderParams.begin(),
+                                     std::find(sliderParams.begin(), sliderParams.end(), p));
+    }
+    // A knob's or fader's menu: its value, then typing a value, the default and the host's own items.
+    enum ControlMenuItem
+    {
+        valueItem = 1,
+        typeItem,
+        defaultItem
+    };
+    juce::PopupMenu controlMenu(size_t slot);
+    void showControlMenu(size_t slot);
+    // Opens the text field over the control for a value of `p`.
+    void openValueField(size_t slot, Param p);
+    // Enter in the field: a value the parameter takes is set as one step, else a warning says why.
+    void enterTypedValue();
     void showPresetMenu();
     void askSave();
     void askLoad();
@@ -129,14 +144,27 @@ public:
     // All the editor reaches of its processor.
     PanelView view;
 
-    std::array<teui::Knob, numKnobs> knobs;
+    // The knob that turns `p`; RATE's for `rate` and for `note`.
+    teui::Knob& knob(Param p);
+
+    std::array<teui::Knob, kNumKnobs> knobs;
     std::array<teui::Fader, 2> faders;
-    std::array<std::unique_ptr<juce::SliderParameterAttachment>, numKnobs + 2> sliderAttachments;
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, kNumSliders> sliderAttachments;
+    std::array<Param, kNumSliders> sliderParams{};
     std::array<teui::Pill, numButtons> buttons;
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 3> buttonAttachments;
+    // The heads and the reverb by the head rule, the tapes, the power and the splice.
+    std::vector<std::unique_ptr<RuleButtonAttachment>> ruleAttachments;
+    // What the panel shows of parameters besides their own controls: the rate knob's role, the mode
+    // field and the dimmed controls.
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> parameterWatches;
     teui::Lock mixLock;
     teui::Meter inputMeter, outputMeter;
     teui::PresetBox presetBox;
+    teui::SpokenField modeField;
+    teui::ValueField valueField;
+    // The parameter the open field is for.
+    Param typedParam = Param::rate;
     juce::TooltipWindow tooltipWindow{this};
     std::unique_ptr<juce::FileChooser> fileChooser;
 
@@ -176,6 +204,9 @@ private:
     void openMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                   std::function<void(int)> done);
     void wireControls();
+    void wireValueControls();
+    void watchParameters();
+    void showMode(int modeValue);
     void refreshHeadTimes();
     void refreshPresetBox();
     void refreshMeters(double now);

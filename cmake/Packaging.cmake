@@ -115,7 +115,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 # The framework opens the X libraries at run time, so no binary names them and dpkg-shlibdeps
-# cannot find them: the windows need X11 and Xext, the rest only refine them.
+# cannot find them: the windows need X11 and Xext, the rest only refine them; JACK, opened the
+# same way, is where the standalone app plays when a server runs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, libjack-jackd2-0 | libjack-0.125")
 include(CPack)

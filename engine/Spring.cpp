@@ -1,4 +1,5 @@
 #include "Spring.h"
+#include "CpuFeatures.h"
 #include "Lanes.h"
 #include "Maths.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Biquad.h"
-#include "CpuFeatures.h"
 #include "FilterDesign.h"
 
 #include <vector>

@@ -90,6 +90,7 @@ void PlaybackColour::reset(int age)
         c.twoPole.clear();
     }
     agePrev = 0.0;
+    oversampled.reset();
     for (int k = 0; k < 3; ++k)
     {
         weight[k] = k == age ? 1.0 : 0.0;
@@ -188,6 +189,13 @@ void PlaybackColour::stepAgeRamp()
             weight[k] = k == ageInEffect ? 1.0 : 0.0;
 }
 
+void PlaybackColour::setAntialias(bool on)
+{
+    if (on != antialias)
+        oversampled.reset();
+    antialias = on;
+}
+
 double PlaybackColour::saturate(double x) const
 {
     return saturateWithin(x, limit);
@@ -207,19 +215,29 @@ void PlaybackColour::process(const double* headSum, const TapeTransport::Motion*
 {
     // Matching holds over a run; a crossfade may end within one, but only a design starts one.
     const bool crossfading = ageRampCount > 0;
-    if (matchActive && crossfading)
-        run<true, true>(headSum, motion, out, count);
-    else if (matchActive)
-        run<true, false>(headSum, motion, out, count);
-    else if (crossfading)
-        run<false, true>(headSum, motion, out, count);
+    if (antialias)
+        runAs<true>(crossfading, headSum, motion, out, count);
     else
-        run<false, false>(headSum, motion, out, count);
+        runAs<false>(crossfading, headSum, motion, out, count);
+}
+
+template <bool Antialias>
+void PlaybackColour::runAs(bool crossfading, const double* headSum, const TapeTransport::Motion* motion,
+                           double* out, int count)
+{
+    if (matchActive && crossfading)
+        run<true, true, Antialias>(headSum, motion, out, count);
+    else if (matchActive)
+        run<true, false, Antialias>(headSum, motion, out, count);
+    else if (crossfading)
+        run<false, true, Antialias>(headSum, motion, out, count);
+    else
+        run<false, false, Antialias>(headSum, motion, out, count);
 }
 
 // The filters' states and coefficients are copied into locals for the run, so that they stay in registers
 // while the samples go out, and written back at its end.
-template <bool Matching, bool Crossfading>
+template <bool Matching, bool Crossfading, bool Antialias>
 void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count)
 {
     Biquad highpass = playbackHighpass;
@@ -275,7 +293,12 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
             preIn = in;
         }
         onePole += g * (y - onePole);
-        const double s = saturateWithin(lowpass.process(onePole) * gain, clampAt);
+        const double x = lowpass.process(onePole) * gain;
+        double s;
+        if constexpr (Antialias)
+            s = oversampled.process(x, [clampAt](double v) { return saturateWithin(v, clampAt); });
+        else
+            s = saturateWithin(x, clampAt);
 
         Lanes z = {s, s, s, s};
         if constexpr (Matching)

@@ -64,6 +64,7 @@ void RidoZezeProcessor::push(bool active)
     s.duckRelease = live(Param::duckrel);
     s.lowCut = live(Param::lowcut);
     s.highCut = live(Param::highcut);
+    s.antialias = on(Param::antialias);
     s.active = active;
     engine.set(s);
 }

@@ -25,7 +25,7 @@ RidoZezeProcessor::RidoZezeProcessor()
     bypass = dynamic_cast<juce::AudioParameterBool*>(&parameter(Param::bypass));
 
     for (const auto& r : kParameters)
-        if (r.param != Param::bypass && r.param != Param::splice)
+        if (r.param != Param::bypass && r.param != Param::splice && r.param != Param::antialias)
             listed.add(&parameter(r.param));
 
     storedSlot = sound();

@@ -108,9 +108,9 @@ TEST(Antialias, AtHighRatesTheFoldedTonesGetNoLouder)
 
 TEST(Antialias, BelowTheFoldingTheSoundStaysTheMachines)
 {
-    // A 1 kHz tone at -6 dBFS at the default settings: its level within 0.1 dB, every harmonic up to 5 kHz above -100 dB
-    // within 0.5 dB (the oversampling's filters pass this band flat within 1e-6 dB; what moves is the
-    // loop's phase, by their few samples of delay).
+    // A 1 kHz tone at -6 dBFS at the default settings: its level within 0.1 dB, every harmonic up to 5 kHz
+    // above -100 dB within 0.5 dB (the oversampling's filters pass this band flat within 1e-6 dB; what moves
+    // is the loop's phase, by their few samples of delay).
     for (const double fs : {44100.0, 48000.0})
     {
         const std::size_t points = Spectrum::pointsFor(fs);

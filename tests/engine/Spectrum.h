@@ -22,7 +22,8 @@ public:
         for (std::size_t i = 0; i < n; ++i)
         {
             const double t = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n);
-            const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+            const double w =
+                0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
             windowSum += w * w;
             x[i] = signal[from + i] * w;
         }
@@ -44,7 +45,10 @@ public:
     }
 
     // The amplitude of the component nearest `hz`.
-    double amplitudeAt(double hz) const { return lobeAmplitude(static_cast<std::size_t>(std::lround(hz / binHz))); }
+    double amplitudeAt(double hz) const
+    {
+        return lobeAmplitude(static_cast<std::size_t>(std::lround(hz / binHz)));
+    }
 
     // The loudest component more than `guardHz` from every harmonic of `f0` (and from 0 Hz), and where it
     // lies: what the curve's harmonics folded back, with whatever else is not the tone.
@@ -72,7 +76,8 @@ private:
     double lobeAmplitude(std::size_t centre) const
     {
         double sum = 0.0;
-        for (std::size_t k = centre > kLobe ? centre - kLobe : 0; k <= centre + kLobe && k < power.size(); ++k)
+        for (std::size_t k = centre > kLobe ? centre - kLobe : 0; k <= centre + kLobe && k < power.size();
+             ++k)
             sum += power[k];
         return std::sqrt(2.0 * sum);
     }

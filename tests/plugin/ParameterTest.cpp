@@ -39,6 +39,7 @@ const ParamRow kTable[] = {
     {"duckrel", "Duck release", 50, 1000, 250, "250 ms", 2},
     {"lowcut", "Loop low cut", 20, 1000, 20, "Off", 2},
     {"highcut", "Loop high cut", 1000, 20000, 20000, "Off", 2},
+    {"antialias", "Anti-aliasing", 0, 1, 0, nullptr, 3},
 };
 
 class Parameters : public ::testing::Test
@@ -83,7 +84,7 @@ TEST_F(Parameters, FreshInstanceListsTheTableInHostOrderWithDefaults)
 
 TEST_F(Parameters, LookupTablesFollowTheIdsWithoutBypass)
 {
-    ASSERT_EQ(RidoZezeProcessor::kIds.size(), 23u);
+    ASSERT_EQ(RidoZezeProcessor::kIds.size(), 24u);
     for (size_t i = 0; i < RidoZezeProcessor::kIds.size(); ++i)
     {
         const auto* id = RidoZezeProcessor::kIds[i];
@@ -97,7 +98,7 @@ TEST_F(Parameters, LookupTablesFollowTheIdsWithoutBypass)
     EXPECT_FLOAT_EQ(processor.liveValues[18]->load(), 80.0f);
 }
 
-TEST_F(Parameters, ListedParametersAreAllButBypassAndSplice)
+TEST_F(Parameters, ListedParametersAreAllButBypassSpliceAndAntialiasing)
 {
     ASSERT_EQ(processor.listed.size(), 22);
     juce::StringArray ids;
@@ -105,6 +106,7 @@ TEST_F(Parameters, ListedParametersAreAllButBypassAndSplice)
         ids.add(p->getParameterID());
     EXPECT_FALSE(ids.contains("bypass"));
     EXPECT_FALSE(ids.contains("splice"));
+    EXPECT_FALSE(ids.contains("antialias"));
     EXPECT_EQ(ids[0], "input");
     EXPECT_EQ(ids[21], "highcut");
 }

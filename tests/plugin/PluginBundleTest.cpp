@@ -42,7 +42,7 @@ TEST(Vst3Bundle, LoadsInJuceHostWithAllParametersAndProcesses)
     RidoZezeProcessor reference;
     const auto& hosted = instance->getParameters();
     const auto& ours = reference.getParameters();
-    ASSERT_EQ(hosted.size(), 24);
+    ASSERT_EQ(hosted.size(), 25);
     for (int i = 0; i < hosted.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -92,6 +92,6 @@ TEST(Lv2Bundle, LilvListsThePluginWithAllItsParameters)
     auto expected = expectedNames();
     labels.sort(false);
     expected.sort(false);
-    EXPECT_EQ(writable.size(), 24);
+    EXPECT_EQ(writable.size(), 25);
     EXPECT_EQ(labels.joinIntoString("|"), expected.joinIntoString("|"));
 }

@@ -271,7 +271,8 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
     }
     double agePreIn = agePrev;
 
-    for (int n = 0; n < count; ++n)
+    // Sample n up to the saturation.
+    const auto driven = [&](int n)
     {
         const double speed = motion[n].speed;
         if (std::fabs(speed - speedAtDesign) > tolerance)
@@ -293,31 +294,48 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
             preIn = in;
         }
         onePole += g * (y - onePole);
-        const double x = lowpass.process(onePole) * gain;
-        double s;
-        if constexpr (Antialias)
-            s = oversampled.process(x, [clampAt](double v) { return saturateWithin(v, clampAt); });
-        else
-            s = saturateWithin(x, clampAt);
-
+        return lowpass.process(onePole) * gain;
+    };
+    // Sample n from the saturation's s on.
+    const auto aged = [&](int n, double s)
+    {
         Lanes z = {s, s, s, s};
         if constexpr (Matching)
             z = pre0 * s + pre1 * agePreIn;
         agePreIn = s;
         ageState += ageCoef * (z - ageState);
-        Lanes aged;
-        runSection(ageState, aged, b0, b1, b2, a1, a2, s1, s2);
+        Lanes age;
+        runSection(ageState, age, b0, b1, b2, a1, a2, s1, s2);
 
         if constexpr (Crossfading)
         {
             stepAgeRamp();
             if (ageRampCount > 0)
             {
-                out[n] = weight[0] * aged[0] + weight[1] * aged[1] + weight[2] * aged[2];
-                continue;
+                out[n] = weight[0] * age[0] + weight[1] * age[1] + weight[2] * age[2];
+                return;
             }
         }
-        out[n] = aged[inEffect];
+        out[n] = age[inEffect];
+    };
+
+    if constexpr (Antialias)
+    {
+        // The oversampled saturation takes each piece of the run in one pass between the two.
+        for (int at = 0; at < count; at += Oversampled::kPiece)
+        {
+            const int piece = std::min(Oversampled::kPiece, count - at);
+            for (int i = 0; i < piece; ++i)
+                oversampled.feed(i, driven(at + i));
+            oversampled.shape(piece, [clampAt](double v) { return saturateWithin(v, clampAt); });
+            for (int i = 0; i < piece; ++i)
+                aged(at + i, oversampled.take(i));
+        }
+    }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+            aged(n, saturateWithin(driven(n), clampAt));
     }
 
     playbackHighpass.s1 = highpass.s1;

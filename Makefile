@@ -8,6 +8,9 @@ PREFIX_BIN ?= $(HOME)/.local/bin
 ARTEFACTS = $(BUILD)/Korvane_artefacts/Release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
+# The fuzzers of fuzz/, by name: NAME_fuzzer.cpp, seeded from fuzz/corpus/NAME where that exists.
+FUZZERS = $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
+CLANG_BUILD ?= build-clang
 VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
 VALIDATE = scripts/with-xvfb $(BUILD)/bin/korvane-validate --vst3 $(VST3) --lv2 $(ARTEFACTS)/LV2/Korvane.lv2
 TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
@@ -21,7 +24,7 @@ TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions
 BATTERY_LOG = $(BUILD)/battery.log
 
 .PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak \
-	test-sanitize test-asan test-tsan tsan-build format format-check
+	test-sanitize test-asan test-clang test-tsan tsan-build format format-check
 
 all: build
 
@@ -41,6 +44,7 @@ test: deps
 	$(MAKE) --no-print-directory format-check || status=1; \
 	$(MAKE) --no-print-directory build || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
+	$(MAKE) --no-print-directory test-clang || status=1; \
 	$(MAKE) --no-print-directory tsan-build || status=1; \
 	scripts/battery-log run $(BATTERY_LOG) $(TSAN_BATTERY) || status=1; \
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) || status=1; \
@@ -65,6 +69,13 @@ soak: build
 # The engine tests under AddressSanitizer and UndefinedBehaviorSanitizer need no JUCE; the
 # battery's threaded checks run on a VST3 built with ThreadSanitizer.
 test-sanitize: test-asan test-tsan
+
+# The engine and its tests built with clang as well, so that what only gcc accepts cannot land.
+test-clang: deps
+	@cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKORVANE_WITH_JUCE=OFF >/dev/null
+	@cmake --build $(CLANG_BUILD) -j$(JOBS) --target korvane_engine_tests
+	@ctest --test-dir $(CLANG_BUILD) --output-on-failure -j$(JOBS)
 
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WITH_JUCE=OFF -DKORVANE_SANITIZE=ON >/dev/null
@@ -119,15 +130,15 @@ package: build
 	@cmake --build $(BUILD) --target package
 	@ls $(BUILD)/korvane_*.deb
 
-# fuzz: builds the libFuzzer targets with clang, ASan and UBSan in $(FUZZ_BUILD) and runs each for
-# FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.
+# fuzz: builds every libFuzzer target of fuzz/ with clang, ASan and UBSan in $(FUZZ_BUILD) and runs
+# each for FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_SANITIZE=ON -DKORVANE_FUZZ=ON -DKORVANE_WERROR=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_state_fuzzer korvane_preset_fuzzer
-	@for f in state preset; do mkdir -p fuzz-out/$$f && \
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target korvane_fuzzers
+	@for f in $(FUZZERS); do mkdir -p fuzz-out/$$f && \
 	  $(FUZZ_BUILD)/bin/korvane_$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
-	    -artifact_prefix=fuzz-out/$$f- fuzz-out/$$f fuzz/corpus/$$f || exit 1; done
+	    -artifact_prefix=fuzz-out/$$f- fuzz-out/$$f $$(ls -d fuzz/corpus/$$f 2>/dev/null) || exit 1; done
 
 clean:
-	@rm -rf $(BUILD) build-asan build-tsan demo
+	@rm -rf $(BUILD) build-asan build-tsan $(CLANG_BUILD) demo

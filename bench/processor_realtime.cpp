@@ -1,5 +1,5 @@
 // Realtime factor of the whole processor: seconds of audio rendered per second of one core.
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

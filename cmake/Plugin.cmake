@@ -30,7 +30,8 @@ juce_add_plugin(Korvane
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
 file(GLOB KORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/plugin/*.cpp"
+  "${CMAKE_SOURCE_DIR}/plugin/processor/*.cpp"
+  "${CMAKE_SOURCE_DIR}/plugin/editor/*.cpp"
   "${CMAKE_SOURCE_DIR}/ui/*.cpp"
   "${CMAKE_SOURCE_DIR}/presets/*.cpp")
 target_sources(Korvane PRIVATE ${KORVANE_PLUGIN_SOURCES})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Maths.h"
+
 namespace te1
 {
 
@@ -10,8 +12,8 @@ inline void runSection(const T& x, T& y, const T& b0, const T& b1, const T& b2, 
                        T& s1, T& s2)
 {
     y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
+    s1 = b1 * x - unfused(a1 * y) + s2;
+    s2 = b2 * x - unfused(a2 * y);
 }
 
 // Second-order section in transposed direct form II, a0 normalised to 1. A redesign writes the five

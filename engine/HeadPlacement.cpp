@@ -1,5 +1,7 @@
 #include "HeadPlacement.h"
 
+#include "EngineSettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace te1
 
 double usableTempo(double bpm)
 {
-    return bpm > 1.0 && bpm < 10000.0 ? bpm : 120.0;
+    return bpm > 1.0 && bpm < 10000.0 ? bpm : kDefaultTempo;
 }
 
 HeadPlacement placeHeads(double rate, double note, bool sync, double bpm)

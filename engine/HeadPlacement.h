@@ -17,7 +17,7 @@ constexpr double noteTable[11][3] = {{5.0 / 8.0, 1.0, 4.0 / 3.0},         {1.0 /
                                      {3.0 / 32.0, 3.0 / 16.0, 1.0 / 3.0}, {1.0 / 12.0, 1.0 / 6.0, 1.0 / 4.0},
                                      {1.0 / 16.0, 1.0 / 8.0, 3.0 / 16.0}};
 
-// A host tempo the transport can use: outside 1..10000 BPM (or not a number) it reads as 120.
+// A host tempo the transport can use: outside 1..10000 BPM (or not a number) it reads as kDefaultTempo.
 double usableTempo(double bpm);
 
 struct HeadPlacement

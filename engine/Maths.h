@@ -26,9 +26,33 @@ inline double opaque(double v)
 {
 #if defined(__x86_64__)
     asm("" : "+x"(v));
+#elif defined(__aarch64__)
+    asm("" : "+w"(v));
 #else
     asm("" : "+m"(v));
 #endif
     return v;
+}
+
+// The product p, rounded on its own where the target always fuses (arm64): of a*b + c*d the compiler may
+// fuse either product, and may choose differently for one sample and for lanes of several, so one
+// recursion's two forms would round apart. x86-64 fuses only in the build made for FMA, whose sound
+// stays as it is. p: a double, or a vector of two or four (by reference, as vectors go); the result lives
+// as long as p, to the end of the expression where p is a product.
+template <typename T> inline const T& unfused(T&& p)
+{
+#if defined(__aarch64__)
+    if constexpr (sizeof(T) == 4 * sizeof(double))
+    {
+        typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+        Pair low = __builtin_shufflevector(p, p, 0, 1);
+        Pair high = __builtin_shufflevector(p, p, 2, 3);
+        asm("" : "+w"(low), "+w"(high));
+        p = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    }
+    else
+        asm("" : "+w"(p));
+#endif
+    return p;
 }
 } // namespace te1

@@ -72,10 +72,10 @@ void RecordInput::condition(const double* in, double* out, int count)
 // for one sample or for several side by side as vector lanes.
 template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine, T& sum) const
 {
-    const T c = 2.0 * (cosine * cosine - sine * sine);
+    const T c = 2.0 * (cosine * cosine - unfused(sine * sine));
     T prev = sine;
     T cur = prev + c * prev;
-    sum = humAmp[0] * prev + humAmp[1] * cur;
+    sum = unfused(humAmp[0] * prev) + humAmp[1] * cur;
     for (int j = 2; j < 7; ++j)
     {
         const T next = c * cur - prev;

@@ -1,4 +1,5 @@
 #include "RidoZeze.h"
+#include "CpuFeatures.h"
 #include "HeadPlacement.h"
 #include "Laws.h"
 #include "Modes.h"
@@ -21,12 +22,6 @@ double guard(double x)
     return std::fabs(x) < 10000.0 ? x : 0.0;
 }
 } // namespace
-
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target)
-#define KORVANE_ENGINE_DISPATCH
-#endif
-#endif
 
 void RidoZeze::set(const EngineSettings& s)
 {
@@ -84,10 +79,8 @@ void RidoZeze::prepare(double fs, int ins, int outs)
     matcher.fs = fs;
     paramSmoothCoef = smoothingCoef(kParamSmoothTime, fs);
     rampLength = gainRampLength(fs);
-#ifdef KORVANE_ENGINE_DISPATCH
-    __builtin_cpu_init();
-    fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#endif
+    const CpuFeatures cpu = cpuFeatures();
+    fused = cpu.avx2 && cpu.fma;
     // A chunk stays shorter than the tape that passes in a tenth of the shortest head delay.
     chunkLength = std::clamp(static_cast<int>(0.1 * baseDelay / speedLaw[10] * fs), 1, kChunk);
 

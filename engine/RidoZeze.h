@@ -129,7 +129,7 @@ private:
     bool matchActive = false;
     rm::Matcher matcher;
 
-    double bpm = 120.0;
+    double bpm = kDefaultTempo;
     int mode = 0;
     int age = 1;
     bool spliceOn = false;

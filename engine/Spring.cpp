@@ -160,34 +160,40 @@ KORVANE_SPRING_INLINE void runGroup(Row* s1, Row* s2, Row* buf, int count, int s
         runLanes<V, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
 }
 
-// All eight lanes in one register where the target has them, the spare lanes 6 and 7 included.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target)
-#define KORVANE_SPRING_DISPATCH
-#endif
-#endif
-
-#ifdef KORVANE_SPRING_DISPATCH
-// With FMA a section takes three fused steps and a subtraction instead of seven.
+// The chain kernels. Where the target has them, all eight lanes go in one register, the spare lanes 6 and
+// 7 included; with FMA a section takes three fused steps and a subtraction instead of seven.
 // spare: where lanes 6 and 7 run a late quarter (null: they run as the others).
-__attribute__((target("arch=x86-64-v3"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                         float a1, float a2, const Spare* spare)
-{
-    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
-}
-
-__attribute__((target("avx2"))) void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1,
-                                               float a2, const Spare* spare)
-{
-    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
-}
-
-__attribute__((target("default")))
-#endif
-void runChains(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2, const Spare* spare)
+void runChainsBaseline(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2,
+                       const Spare* spare)
 {
     runGroup<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2, nullptr);
     runGroup<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2, spare);
+}
+
+#ifdef KORVANE_ENGINE_DISPATCH
+__attribute__((target("avx2"))) void runChainsAvx2(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                   float a1, float a2, const Spare* spare)
+{
+    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
+}
+
+__attribute__((target("avx2,fma"))) void runChainsAvx2Fma(Row* s1, Row* s2, Row* buf, int count, int stages,
+                                                          float a1, float a2, const Spare* spare)
+{
+    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
+}
+#endif
+
+void runChains([[maybe_unused]] const CpuFeatures& cpu, Row* s1, Row* s2, Row* buf, int count, int stages,
+               float a1, float a2, const Spare* spare)
+{
+#ifdef KORVANE_ENGINE_DISPATCH
+    if (cpu.avx2 && cpu.fma)
+        return runChainsAvx2Fma(s1, s2, buf, count, stages, a1, a2, spare);
+    if (cpu.avx2)
+        return runChainsAvx2(s1, s2, buf, count, stages, a1, a2, spare);
+#endif
+    runChainsBaseline(s1, s2, buf, count, stages, a1, a2, spare);
 }
 
 // Calls run(from, n, at) for the pieces of count samples from positions k of the three lines of lengths
@@ -252,6 +258,7 @@ void Spring::prepare(double fs, bool matching, int sections)
     matchActive = matching && rm::matchesAt(fs);
     matcher.fs = fs;
     numStages = std::clamp(sections, 0, MAXN);
+    cpu = cpuFeatures();
 
     const double r = std::exp(-kPi * apBwHz / fs);
     const double theta = 2.0 * kPi * std::min(apHz, kDirectLimit * fs) / fs;
@@ -502,7 +509,7 @@ void Spring::fillAhead()
     {
         // Lanes 6 and 7 stay silent: the transposition writes zeros, and the chains keep silence silent.
         gather(0, ahead);
-        runChains(chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2, nullptr);
+        runChains(cpu, chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2, nullptr);
         return;
     }
     const int leadingStages = numStages - late;
@@ -512,7 +519,7 @@ void Spring::fillAhead()
     {
         // The late lanes' states are still silent, and their input is too.
         gather(0, now);
-        runChains(chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2, nullptr);
+        runChains(cpu, chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2, nullptr);
         leadingPrimed = true;
     }
     gather(aheadSize, next);
@@ -521,11 +528,11 @@ void Spring::fillAhead()
     for (int i = 0; i < 3; ++i)
     {
         const Spare spare{now, ahead, i};
-        runChains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2, &spare);
+        runChains(cpu, chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2, &spare);
     }
     // Lanes 6 and 7 of the sections after the late ones are spare: what they carry there is never read.
-    runChains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1, apA2,
-              nullptr);
+    runChains(cpu, chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1,
+              apA2, nullptr);
     leadingSide ^= 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "CpuFeatures.h"
 #include "FilterDesign.h"
 
 #include <vector>
@@ -113,6 +114,8 @@ private:
     Design design;
     bool matchActive = false;
     rm::Matcher matcher;
+    // What the chain kernels may use, as prepare found the CPU.
+    CpuFeatures cpu;
 
     std::vector<float> lineOut[3];
     std::vector<float> lineBack[3];

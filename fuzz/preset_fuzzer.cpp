@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the preset loader and to the undo step's rereading of
 // a preset file. Parameters stay finite and in range, and a preset saved from
 // the result loads back into a second instance with the same settings.
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <cstdlib>
 
@@ -39,22 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.replaceWithData(data, size);
 
     RidoZezeProcessor first;
-    first.applyUserFile(file);
+    first.presets().applyUserFile(file);
     for (auto* q : first.getParameters())
         require(std::isfinite(q->getValue()) && q->getValue() >= 0.0f && q->getValue() <= 1.0f);
-    for (const auto& [id, value] : first.userValues)
+    for (const auto& [id, value] : first.presets().userValues())
         require(std::isfinite(value));
 
-    auto step = first.step();
+    auto step = first.history().step();
     step.current.presetFile = file.getFullPathName();
-    first.abApply(step);
+    first.history().apply(step);
 
     const auto copy = folder.getChildFile("copy.napreset");
-    first.saveUserFile(copy);
+    first.presets().saveUserFile(copy);
     RidoZezeProcessor second;
-    second.applyUserFile(copy);
-    require(second.presetName() == "copy");
-    for (auto* q : first.listed)
+    second.presets().applyUserFile(copy);
+    require(second.session().presetName() == "copy");
+    for (auto* q : first.listed())
         require(std::abs(q->getValue() - second.tree.getParameter(q->getParameterID())->getValue()) < 1e-5f);
     return 0;
 }

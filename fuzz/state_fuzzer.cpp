@@ -1,8 +1,8 @@
 // Feeds arbitrary blocks to the saved-state reader. Whatever it is given, every
 // parameter and the stored slot stay finite and in range, and what it then saves
 // restores into a second instance with the same settings.
-#include "plugin/ForeignData.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/ForeignData.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <cstdlib>
 
@@ -23,11 +23,11 @@ void requireSane(RidoZezeProcessor& p)
 {
     for (auto* q : p.getParameters())
         require(inUnitRange(q->getValue()));
-    const juce::ScopedLock lock(p.abLock);
-    require(p.storedSlot.values.size() == static_cast<size_t>(p.listed.size()));
-    for (const float v : p.storedSlot.values)
+    const auto other = p.session().otherSlot();
+    require(other.values.size() == static_cast<size_t>(p.listed().size()));
+    for (const float v : other.values)
         require(inUnitRange(v));
-    require(p.activeSlot.load() == 0 || p.activeSlot.load() == 1);
+    require(p.session().activeSlot() == 0 || p.session().activeSlot() == 1);
 }
 } // namespace
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RidoZezeProcessor first;
     first.setStateInformation(data, static_cast<int>(size));
     requireSane(first);
-    first.undoStep();
+    first.history().undo();
 
     juce::MemoryBlock saved;
     first.getStateInformation(saved);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < first.getParameters().size(); ++i)
         require(std::abs(first.getParameters()[i]->getValue() - second.getParameters()[i]->getValue()) <
                 1e-5f);
-    require(first.sessionState() == second.sessionState());
-    require(first.activeSlot.load() == second.activeSlot.load());
+    require(first.session().state() == second.session().state());
+    require(first.session().activeSlot() == second.session().activeSlot());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "RidoZezeArt.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "resources/KnobArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>

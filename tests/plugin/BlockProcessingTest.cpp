@@ -38,15 +38,16 @@ TEST(BlockProcessing, EmptyBlocksAndUnpreparedProcessorsLeaveBufferAndMetersAlon
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
     rig.processor.processBlock(empty, midi);
-    EXPECT_EQ(rig.processor.inputPeak.load(), 0.0f);
-    EXPECT_EQ(rig.processor.outputPeak.load(), 0.0f);
+    const auto peaks = rig.processor.meters().takePeaks();
+    EXPECT_EQ(peaks.input, 0.0f);
+    EXPECT_EQ(peaks.output, 0.0f);
 
     juce::AudioBuffer<float> tooFew(1, 64);
     tooFew.clear();
     tooFew.setSample(0, 3, 0.7f);
     rig.processor.processBlock(tooFew, midi);
     EXPECT_EQ(tooFew.getSample(0, 3), 0.7f);
-    EXPECT_EQ(rig.processor.inputPeak.load(), 0.0f);
+    EXPECT_EQ(rig.processor.meters().takePeaks().input, 0.0f);
 }
 
 TEST(BlockProcessing, UnusableInputSamplesBecomeSilenceAndLeaveNoTrace)
@@ -87,20 +88,20 @@ TEST(BlockProcessing, ClipsCountOnlyAboveFullScaleAlsoWhileBypassed)
     ProcessorRig rig;
     rig.prepare();
     rig.run(noise(2, 4800), 512, true); // let the power fade reach bypass
-    const int before = rig.processor.clipCount.load();
+    const int before = rig.processor.meters().clips();
 
     juce::AudioBuffer<float> fullScale(2, 512);
     fullScale.clear();
     fullScale.setSample(0, 10, 1.0f);
     fullScale.setSample(1, 20, -1.0f);
     rig.run(fullScale, 512, true);
-    EXPECT_EQ(rig.processor.clipCount.load(), before);
-    EXPECT_EQ(rig.processor.outputPeak.exchange(0.0f), 1.0f);
+    EXPECT_EQ(rig.processor.meters().clips(), before);
+    EXPECT_EQ(rig.processor.meters().takePeaks().output, 1.0f);
 
     fullScale.setSample(1, 30, 1.001f);
     rig.run(fullScale, 512, true);
-    EXPECT_EQ(rig.processor.clipCount.load(), before + 1);
-    EXPECT_FLOAT_EQ(rig.processor.inputPeak.exchange(0.0f), 1.001f);
+    EXPECT_EQ(rig.processor.meters().clips(), before + 1);
+    EXPECT_FLOAT_EQ(rig.processor.meters().takePeaks().input, 1.001f);
 }
 
 TEST(BlockProcessing, ChannelsBeyondTheLayoutComeBackSilent)
@@ -157,7 +158,7 @@ TEST(BlockProcessing, ResetDuringTheBypassFadeWaitsForTheFadeToEnd)
     without.run(silence, 480);
     withReset.run(silence, 480);
     withReset.processor.reset(); // the fade is under way: the reset must wait for it
-    EXPECT_TRUE(withReset.processor.resetPending.load());
+    EXPECT_TRUE(withReset.processor.resetPending());
     const auto a = without.run(silence, 480);
     const auto b = withReset.run(silence, 480);
     EXPECT_TRUE(sameAudio(a, b)) << "the reset cut into the fade";
@@ -166,7 +167,7 @@ TEST(BlockProcessing, ResetDuringTheBypassFadeWaitsForTheFadeToEnd)
     longSilence.clear();
     without.run(longSilence, 480);
     withReset.run(longSilence, 480);
-    EXPECT_FALSE(withReset.processor.resetPending.load());
+    EXPECT_FALSE(withReset.processor.resetPending());
 
     // Back from bypass, only the reset one has an empty tape.
     for (auto* rig : {&withReset, &without})
@@ -186,10 +187,10 @@ TEST(BlockProcessing, ImmediateResetClearsAPendingOne)
     silence.clear();
     rig.run(silence, 64);
     rig.processor.reset();
-    EXPECT_TRUE(rig.processor.resetPending.load());
+    EXPECT_TRUE(rig.processor.resetPending());
     rig.set("bypass", 0.0f);
     rig.processor.reset();
-    EXPECT_FALSE(rig.processor.resetPending.load());
+    EXPECT_FALSE(rig.processor.resetPending());
 }
 
 TEST(BlockProcessing, PrepareReportsNoLatency)
@@ -217,8 +218,8 @@ TEST(BlockProcessing, HostTempoFallsBackTo120OutsideTheUsableRange)
         rig.processor.setPlayHead(&head);
         rig.prepare();
         rig.run(noise(2, 64), 64);
-        EXPECT_EQ(rig.processor.hostTempo.load(), c.expected) << c.bpm.value_or(-1.0);
-        EXPECT_EQ(rig.processor.engine.tempo(), (double)c.expected);
+        EXPECT_EQ(rig.processor.meters().tempo(), c.expected) << c.bpm.value_or(-1.0);
+        EXPECT_EQ(rig.processor.engine().tempo(), (double)c.expected);
     }
 }
 
@@ -228,13 +229,7 @@ TEST(BlockProcessing, NonFiniteLiveValuesActAsTheirDefaults)
     for (auto* rig : {&poisoned, &fresh})
         rig->prepare();
     for (const char* id : {"output", "mode", "mix", "lowcut"})
-    {
-        const auto index =
-            (size_t)std::distance(RidoZezeProcessor::kIds.begin(),
-                                  std::find_if(RidoZezeProcessor::kIds.begin(), RidoZezeProcessor::kIds.end(),
-                                               [id](const char* k) { return juce::String(k) == id; }));
-        poisoned.processor.liveValues[index]->store(std::numeric_limits<float>::quiet_NaN());
-    }
+        poisoned.processor.tree.getRawParameterValue(id)->store(std::numeric_limits<float>::quiet_NaN());
     const auto input = noise(2, 24000);
     EXPECT_TRUE(sameAudio(poisoned.run(input), fresh.run(input)));
 }

@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "ModeTable.h"
-#include "plugin/ControlWrites.h"
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PresetMenu.h"
+#include "plugin/processor/ControlWrites.h"
 #include "ui/ModeRules.h"
 
 class EditorControls : public EditorTest
@@ -169,7 +169,7 @@ TEST_F(EditorControls, SlotCopyUndoAndRedoButtonsActOnTheProcessor)
 {
     turn("feedback", 8.0f);
     click(button(Editor::bButton));
-    EXPECT_EQ(p.activeSlot.load(), 1);
+    EXPECT_EQ(p.session().activeSlot(), 1);
     tick();
     EXPECT_TRUE(button(Editor::bButton).getToggleState());
     EXPECT_FALSE(button(Editor::aButton).getToggleState());
@@ -178,31 +178,31 @@ TEST_F(EditorControls, SlotCopyUndoAndRedoButtonsActOnTheProcessor)
     click(button(Editor::copyButton));
     turn("feedback", 2.0f);
     click(button(Editor::aButton));
-    EXPECT_EQ(p.activeSlot.load(), 0);
+    EXPECT_EQ(p.session().activeSlot(), 0);
     EXPECT_NE(real("feedback"), 8.0f) << "the copy replaced A's settings";
 
     tick();
     ASSERT_TRUE(button(Editor::undoButton).isEnabled());
     click(button(Editor::undoButton));
-    EXPECT_EQ(p.activeSlot.load(), 1);
+    EXPECT_EQ(p.session().activeSlot(), 1);
     tick();
     ASSERT_TRUE(button(Editor::redoButton).isEnabled());
     click(button(Editor::redoButton));
-    EXPECT_EQ(p.activeSlot.load(), 0);
+    EXPECT_EQ(p.session().activeSlot(), 0);
 }
 
 TEST_F(EditorControls, LockClickKeepsTheMixOutOfTheNextPreset)
 {
-    p.applyFactory(3);
+    p.presets().applyFactory(3);
     tick();
     ASSERT_FALSE(editor->mixLock.getToggleState());
     click(editor->mixLock);
-    EXPECT_TRUE(p.mixLock());
+    EXPECT_TRUE(p.session().mixLock());
     turn("mix", 90.0f);
-    p.applyFactory(8);
+    p.presets().applyFactory(8);
     EXPECT_EQ(real("mix"), 90.0f);
     click(editor->mixLock);
-    EXPECT_FALSE(p.mixLock());
+    EXPECT_FALSE(p.session().mixLock());
 }
 
 TEST_F(EditorControls, LogoOpensTheLinkOnAPlainClickOnlyAndShowsTheHand)
@@ -229,39 +229,39 @@ TEST_F(EditorControls, PresetBoxArrowsStepAndItsNameOpensTheMenu)
     auto& box = editor->presetBox;
     const float y = static_cast<float>(box.getHeight()) / 2.0f;
     click(box, juce::Point<float>(5.0f, y));
-    EXPECT_EQ(p.presetName(), te_presets::kPresets[40].name);
+    EXPECT_EQ(p.session().presetName(), te_presets::kPresets[40].name);
     click(box, juce::Point<float>(static_cast<float>(box.getWidth()) - 5.0f, y));
-    EXPECT_EQ(p.presetName(), "Default");
+    EXPECT_EQ(p.session().presetName(), "Default");
     EXPECT_TRUE(menus.empty());
 
     click(box);
     ASSERT_EQ(menus.size(), 1u);
     menus[0].done(24);
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
     tick();
     EXPECT_EQ(box.name, "Dub Spiral");
 
     // A release outside the box does nothing.
     const auto e = mouse(box, {-10.0f, y}, {5.0f, y});
     box.mouseUp(e);
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
 
     editor.reset();
     menus[0].done(2);
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
 }
 
 TEST_F(EditorControls, LoadAnswerLoadsOnlyAnExistingFile)
 {
-    p.applyFactory(6);
-    p.saveUserFile(RidoZezeProcessor::userDir().getChildFile("Mine"));
-    p.applyFactory(2);
-    editor->loadChosen(RidoZezeProcessor::userDir());
-    editor->loadChosen(RidoZezeProcessor::userDir().getChildFile("Missing.napreset"));
+    p.presets().applyFactory(6);
+    p.presets().saveUserFile(PresetLibrary::folder().getChildFile("Mine"));
+    p.presets().applyFactory(2);
+    editor->loadChosen(PresetLibrary::folder());
+    editor->loadChosen(PresetLibrary::folder().getChildFile("Missing.napreset"));
     editor->loadChosen({});
-    EXPECT_EQ(p.factoryIndex(), 2);
-    editor->loadChosen(RidoZezeProcessor::userDir().getChildFile("Mine.napreset"));
-    EXPECT_EQ(p.presetName(), "Mine");
+    EXPECT_EQ(p.presets().factoryIndex(), 2);
+    editor->loadChosen(PresetLibrary::folder().getChildFile("Mine.napreset"));
+    EXPECT_EQ(p.session().presetName(), "Mine");
 }
 
 TEST_F(EditorControls, EveryControlCarriesItsTooltip)

@@ -3,7 +3,7 @@
 #include "GestureCounter.h"
 #include "MouseEvents.h"
 #include "ProcessorFixture.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <vector>
 

@@ -1,4 +1,5 @@
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ TEST(EditorLayout, OpensAtTheStoredWidthOnlyWithinTheLimitsAndDoesNotWriteIt)
     {
         RidoZezeProcessor p;
         if (c.stored)
-            p.setEditorWidth(*c.stored);
+            p.session().setEditorWidth(*c.stored);
         const auto editor = openEditor(p);
         const auto what = c.stored ? juce::String(*c.stored) : juce::String("none");
         EXPECT_EQ(editor->getWidth(), c.width) << what;
         EXPECT_EQ(editor->getHeight(), c.width / 3) << what;
-        EXPECT_TRUE(p.sessionState().editorWidth == c.stored)
+        EXPECT_TRUE(p.session().state().editorWidth == c.stored)
             << "opening the editor must not write its width";
     }
 }
@@ -101,7 +102,7 @@ TEST(EditorLayout, ResizingKeepsTheShapeWithinTheLimitsAndStoresTheWidth)
         e->setBoundsConstrained(c.asked);
         EXPECT_EQ(e->getWidth(), c.width) << c.asked.toString();
         EXPECT_EQ(e->getHeight(), c.height) << c.asked.toString();
-        EXPECT_EQ(p.editorWidth(), c.width);
+        EXPECT_EQ(p.session().editorWidth(), c.width);
     }
 }
 
@@ -142,7 +143,7 @@ TEST(EditorSizeMenu, TicksTheItemNearestTheWidthAndChoosingOneResizes)
     EXPECT_EQ(e->getBounds(), juce::Rectangle<int>(0, 0, 900, 300));
     EXPECT_EQ(e->buttons[Editor::sizeButton].text, "75 %");
     EXPECT_EQ(ticked(), juce::StringArray("75 %"));
-    EXPECT_EQ(p.editorWidth(), 900);
+    EXPECT_EQ(p.session().editorWidth(), 900);
 }
 
 TEST(EditorSizeMenu, ItsAntialiasingItemShowsAndTurnsTheSwitch)

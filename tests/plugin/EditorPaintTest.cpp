@@ -1,5 +1,6 @@
 #include "EditorPixels.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST(EditorPaint, ModeFieldShowsTheTempoOnlyInSyncAndAWarningInsteadOfEverything
     EXPECT_GT(pixels::count(image, leftPart, pixels::amber), 10) << "the mode number";
     EXPECT_EQ(pixels::count(image, rightPart, pixels::amber), 0);
 
-    e.proc.tree.getParameter("sync")->setValueNotifyingHost(1.0f);
+    e.view.parameter(Param::sync).setValueNotifyingHost(1.0f);
     e.timerCallback();
     image = panel.shot();
     EXPECT_GT(pixels::count(image, rightPart, pixels::amber), 10) << "the tempo";
@@ -215,7 +216,7 @@ TEST(EditorSync, RateKnobBecomesTheNoteKnobAndBack)
     EXPECT_EQ(rate.label, "RATE");
     EXPECT_EQ(rate.getTextFromValue(rate.getValue()), "5.0");
 
-    e.proc.tree.getParameter("sync")->setValueNotifyingHost(1.0f);
+    e.view.parameter(Param::sync).setValueNotifyingHost(1.0f);
     e.timerCallback();
     EXPECT_EQ(rate.label, "NOTE");
     EXPECT_EQ(rate.getTitle(), "NOTE");
@@ -224,12 +225,10 @@ TEST(EditorSync, RateKnobBecomesTheNoteKnobAndBack)
     EXPECT_EQ(rate.getTextFromValue(rate.getValue()), "1/4 - 1/2 - 2/3");
     EXPECT_EQ(e.lastSync, 1);
 
-    e.proc.tree.getParameter("sync")->setValueNotifyingHost(0.0f);
+    e.view.parameter(Param::sync).setValueNotifyingHost(0.0f);
     e.timerCallback();
     EXPECT_EQ(rate.label, "RATE");
     EXPECT_EQ(rate.steps, 0);
     rate.setValue(7.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ(
-        e.proc.tree.getParameter("rate")->convertFrom0to1(e.proc.tree.getParameter("rate")->getValue()),
-        7.5f);
+    EXPECT_FLOAT_EQ(e.view.value(Param::rate), 7.5f);
 }

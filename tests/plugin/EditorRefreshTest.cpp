@@ -62,10 +62,10 @@ TEST_F(EditorRefresh, SyncShowsTheNoteKnobAndTheTempoWhichFollowsTheHost)
     EXPECT_EQ(editor->lastBpm, 120.0f);
 
     auto& repaints = countRepaints();
-    p.hostTempo.store(120.04f); // within 0.05: not worth a repaint
+    p.meters().setTempo(120.04f); // within 0.05: not worth a repaint
     tick();
     EXPECT_EQ(repaints.count, 0);
-    p.hostTempo.store(128.0f);
+    p.meters().setTempo(128.0f);
     tick();
     EXPECT_EQ(editor->lastBpm, 128.0f);
     EXPECT_TRUE(std::any_of(repaints.areas.begin(), repaints.areas.end(),
@@ -79,7 +79,7 @@ TEST_F(EditorRefresh, HostAutomationShowsWithinOneTick)
     set("mode", 9.0f);
     set("bypass", 1.0f);
     set("age", 0.0f);
-    p.setMixLock(true);
+    p.session().setMixLock(true);
     tick();
     EXPECT_EQ(editor->lastMode, 9);
     EXPECT_TRUE(button(Editor::head1Button).getToggleState());
@@ -95,7 +95,7 @@ TEST_F(EditorRefresh, HostAutomationShowsWithinOneTick)
 TEST_F(EditorRefresh, PresetNameGetsItsMarkFromAnyKnobButTheLockedMix)
 {
     auto& box = editor->presetBox;
-    p.applyFactory(23);
+    p.presets().applyFactory(23);
     tick();
     EXPECT_EQ(box.shownText(), "Dub Spiral");
 
@@ -113,7 +113,7 @@ TEST_F(EditorRefresh, PresetNameGetsItsMarkFromAnyKnobButTheLockedMix)
     tick();
     EXPECT_EQ(box.shownText(), "Dub Spiral *");
 
-    p.applyFactory(23);
+    p.presets().applyFactory(23);
     tick();
     EXPECT_FALSE(box.modified);
     click(editor->mixLock);
@@ -152,11 +152,11 @@ TEST_F(EditorRefresh, ControlsWithoutEffectAreFaded)
 TEST_F(EditorRefresh, MeterFallsThirtyDbASecondUnderAOneSecondHold)
 {
     auto& in = editor->inputMeter;
-    p.inputPeak.store(1.0f);
+    p.meters().record(1.0f, 0.0f);
     tick();
     EXPECT_EQ(in.levelSeg, 23);
     EXPECT_EQ(in.holdSeg, 23);
-    EXPECT_EQ(p.inputPeak.load(), 0.0f) << "the timer takes the peak";
+    EXPECT_EQ(p.meters().takePeaks().input, 0.0f) << "the timer takes the peak";
 
     // 15 ticks of 33 ms: 0.495 s at 30 dB/s is -14.85 dB, segment 16 of the -48 dB scale.
     for (int i = 0; i < 15; ++i)
@@ -170,7 +170,7 @@ TEST_F(EditorRefresh, MeterFallsThirtyDbASecondUnderAOneSecondHold)
     EXPECT_EQ(in.levelSeg, 8);
 
     // A long gap between ticks lets the level fall by 0.2 s worth only: -6 dB, segment 21.
-    p.inputPeak.store(1.0f);
+    p.meters().record(1.0f, 0.0f);
     tick();
     tick(5000.0);
     EXPECT_EQ(in.levelSeg, 21);
@@ -180,12 +180,12 @@ TEST_F(EditorRefresh, MeterFallsThirtyDbASecondUnderAOneSecondHold)
 TEST_F(EditorRefresh, ClipLampLightsForOneAndAHalfSecondsAndRestartsOnANewClip)
 {
     auto& out = editor->outputMeter;
-    ++p.clipCount;
+    p.meters().record(0.0f, 1.5f);
     tick();
     EXPECT_TRUE(out.clipLit);
     EXPECT_FALSE(editor->inputMeter.clipLit);
     tick(1000.0);
-    ++p.clipCount;
+    p.meters().record(0.0f, 1.5f);
     tick(33.0);
     tick(1400.0);
     EXPECT_TRUE(out.clipLit) << "restarted by the second clip";

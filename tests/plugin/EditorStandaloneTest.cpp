@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <unistd.h>
 
@@ -169,10 +169,10 @@ TEST_F(EditorStandalone, ClicksOnTheAppsPanelEndUpInItsSavedState)
 
     RidoZezeProcessor restored;
     restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    EXPECT_EQ(restored.presetName(), "Vocal Slap");
+    EXPECT_EQ(restored.session().presetName(), "Vocal Slap");
     EXPECT_EQ(realValue(restored, "rate"), 8.0f);
     EXPECT_EQ(realValue(restored, "mode"), 5.0f);
     EXPECT_EQ(realValue(restored, "age"), 2.0f);
     EXPECT_EQ(realValue(restored, "bypass"), 1.0f);
-    EXPECT_TRUE(restored.mixLock());
+    EXPECT_TRUE(restored.session().mixLock());
 }

@@ -1,5 +1,6 @@
 #include "EditorPixels.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "ui/Fade.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"

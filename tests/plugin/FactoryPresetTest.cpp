@@ -80,7 +80,7 @@ protected:
     // Every listed parameter and the untouched switches away from their defaults.
     void scramble()
     {
-        for (auto* q : p.listed)
+        for (auto* q : p.listed())
             q->setValueNotifyingHost(q->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
         set("splice", 1.0f);
         set("bypass", 1.0f);
@@ -92,7 +92,7 @@ TEST_F(FactoryApply, EveryRowSetsItsValuesDefaultsTheRestAndLeavesTheSwitches)
 {
     for (int lock = 0; lock < 2; ++lock)
     {
-        p.setMixLock(lock == 1);
+        p.session().setMixLock(lock == 1);
         for (int i = 0; i < te_presets::kNumPresets; ++i)
         {
             scramble();
@@ -102,16 +102,16 @@ TEST_F(FactoryApply, EveryRowSetsItsValuesDefaultsTheRestAndLeavesTheSwitches)
                 EXPECT_NE(p.tree.getParameter(id), nullptr)
                     << kPresets[static_cast<size_t>(i)].name << " " << id;
 
-            p.applyFactory(i);
+            p.presets().applyFactory(i);
 
             const auto name = juce::String(kPresets[static_cast<size_t>(i)].name);
-            EXPECT_EQ(p.presetName(), name);
-            EXPECT_EQ(p.presetFile(), juce::File());
-            EXPECT_EQ(p.factoryIndex(), i);
+            EXPECT_EQ(p.session().presetName(), name);
+            EXPECT_EQ(p.presets().presetFile(), juce::File());
+            EXPECT_EQ(p.presets().factoryIndex(), i);
             EXPECT_EQ(real("splice"), 1.0f) << name;
             EXPECT_EQ(real("bypass"), 1.0f) << name;
             EXPECT_EQ(real("antialias"), 1.0f) << name;
-            for (auto* q : p.listed)
+            for (auto* q : p.listed())
             {
                 const auto id = q->getParameterID();
                 const auto it = values.find(id);
@@ -129,24 +129,24 @@ TEST_F(FactoryApply, EveryRowSetsItsValuesDefaultsTheRestAndLeavesTheSwitches)
 
 TEST_F(FactoryApply, IndexOutsideTheTableChangesNothing)
 {
-    p.applyFactory(23);
+    p.presets().applyFactory(23);
     scramble();
-    const auto before = p.step();
-    p.applyFactory(41);
-    p.applyFactory(-1);
-    EXPECT_TRUE(RidoZezeProcessor::sameStep(p.step(), before));
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    const auto before = p.history().step();
+    p.presets().applyFactory(41);
+    p.presets().applyFactory(-1);
+    EXPECT_TRUE(UndoHistory::same(p.history().step(), before));
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
 }
 
 TEST_F(FactoryApply, NameAloneTellsTheFactoryPreset)
 {
-    EXPECT_EQ(p.presetName(), "Default");
-    EXPECT_EQ(p.factoryIndex(), 0);
-    p.applyFactory(23);
+    EXPECT_EQ(p.session().presetName(), "Default");
+    EXPECT_EQ(p.presets().factoryIndex(), 0);
+    p.presets().applyFactory(23);
     set("rate", 9.0f);
-    EXPECT_EQ(p.factoryIndex(), 23);
-    p.setPreset("dub spiral", {});
-    EXPECT_EQ(p.factoryIndex(), -1);
-    p.setPreset("Dub Spiral", "/somewhere/Dub Spiral.napreset");
-    EXPECT_EQ(p.factoryIndex(), -1);
+    EXPECT_EQ(p.presets().factoryIndex(), 23);
+    p.session().setPreset("dub spiral", {});
+    EXPECT_EQ(p.presets().factoryIndex(), -1);
+    p.session().setPreset("Dub Spiral", "/somewhere/Dub Spiral.napreset");
+    EXPECT_EQ(p.presets().factoryIndex(), -1);
 }

@@ -1,4 +1,4 @@
-#include "plugin/ForeignData.h"
+#include "plugin/processor/ForeignData.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "GestureCounter.h"
 #include "ModeTable.h"
 #include "ProcessorFixture.h"
-#include "plugin/ControlWrites.h"
+#include "plugin/processor/ControlWrites.h"
 
 using namespace mode_table;
 

@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -82,27 +82,25 @@ TEST_F(Parameters, FreshInstanceListsTheTableInHostOrderWithDefaults)
     }
 }
 
-TEST_F(Parameters, LookupTablesFollowTheIdsWithoutBypass)
+TEST_F(Parameters, LiveValuesStartAtTheDefaultsAndFollowTheTree)
 {
-    ASSERT_EQ(RidoZezeProcessor::kIds.size(), 24u);
-    for (size_t i = 0; i < RidoZezeProcessor::kIds.size(); ++i)
+    for (const auto& r : kParameters)
     {
-        const auto* id = RidoZezeProcessor::kIds[i];
-        SCOPED_TRACE(id);
-        EXPECT_NE(juce::String(id), "bypass");
-        EXPECT_EQ(processor.liveValues[i], processor.tree.getRawParameterValue(id));
-        auto& p = param(id);
-        EXPECT_FLOAT_EQ(processor.defaults[i], p.convertFrom0to1(p.getDefaultValue()));
+        SCOPED_TRACE(r.id);
+        auto& p = param(r.id);
+        EXPECT_FLOAT_EQ(processor.live(r.param), p.convertFrom0to1(p.getDefaultValue()));
+        p.setValueNotifyingHost(1.0f);
+        EXPECT_EQ(processor.live(r.param), processor.tree.getRawParameterValue(r.id)->load());
     }
     param("mix").setValueNotifyingHost(param("mix").convertTo0to1(80.0f));
-    EXPECT_FLOAT_EQ(processor.liveValues[18]->load(), 80.0f);
+    EXPECT_FLOAT_EQ(processor.live(Param::mix), 80.0f);
 }
 
 TEST_F(Parameters, ListedParametersAreAllButBypassSpliceAndAntialiasing)
 {
-    ASSERT_EQ(processor.listed.size(), 22);
+    ASSERT_EQ(processor.listed().size(), 22);
     juce::StringArray ids;
-    for (auto* p : processor.listed)
+    for (auto* p : processor.listed())
         ids.add(p->getParameterID());
     EXPECT_FALSE(ids.contains("bypass"));
     EXPECT_FALSE(ids.contains("splice"));

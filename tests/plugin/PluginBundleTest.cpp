@@ -1,6 +1,6 @@
 // Loads the built bundles the way hosts do: the VST3 through JUCE's own VST3
 // hosting, the LV2 through lilv's command-line tools.
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

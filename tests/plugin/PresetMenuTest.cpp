@@ -1,4 +1,4 @@
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PresetMenu.h"
 #include "ProcessorFixture.h"
 
 namespace
@@ -74,42 +74,42 @@ TEST(PresetStepping, CurrentFileIsFoundWhateverItsLetterCase)
 class PresetBoxActions : public ProcessorTest
 {
 protected:
-    void saveAs(const char* name) { p.saveUserFile(RidoZezeProcessor::userDir().getChildFile(name)); }
+    void saveAs(const char* name) { p.presets().saveUserFile(PresetLibrary::folder().getChildFile(name)); }
 };
 
 TEST_F(PresetBoxActions, StepAppliesUserFilesBetweenTheFactoryEnds)
 {
-    p.applyFactory(3);
+    p.presets().applyFactory(3);
     saveAs("Alpha");
-    p.applyFactory(5);
+    p.presets().applyFactory(5);
     saveAs("Beta");
 
-    p.applyFactory(kLastFactory);
-    preset_menu::step(p, +1);
-    EXPECT_EQ(p.presetName(), "Alpha");
-    preset_menu::step(p, +1);
-    EXPECT_EQ(p.presetName(), "Beta");
-    preset_menu::step(p, +1);
-    EXPECT_EQ(p.presetName(), "Default");
-    preset_menu::step(p, -1);
-    EXPECT_EQ(p.presetName(), "Beta");
-    EXPECT_EQ(p.presetFile(), RidoZezeProcessor::userDir().getChildFile("Beta.napreset"));
+    p.presets().applyFactory(kLastFactory);
+    preset_menu::step(p.presets(), +1);
+    EXPECT_EQ(p.session().presetName(), "Alpha");
+    preset_menu::step(p.presets(), +1);
+    EXPECT_EQ(p.session().presetName(), "Beta");
+    preset_menu::step(p.presets(), +1);
+    EXPECT_EQ(p.session().presetName(), "Default");
+    preset_menu::step(p.presets(), -1);
+    EXPECT_EQ(p.session().presetName(), "Beta");
+    EXPECT_EQ(p.presets().presetFile(), PresetLibrary::folder().getChildFile("Beta.napreset"));
 }
 
 TEST_F(PresetBoxActions, StepFromADeletedFileGoesToEitherEnd)
 {
     saveAs("Alpha");
     saveAs("Gone");
-    ASSERT_EQ(p.presetName(), "Gone");
-    ASSERT_TRUE(RidoZezeProcessor::userDir().getChildFile("Gone.napreset").deleteFile());
+    ASSERT_EQ(p.session().presetName(), "Gone");
+    ASSERT_TRUE(PresetLibrary::folder().getChildFile("Gone.napreset").deleteFile());
 
-    preset_menu::step(p, -1);
-    EXPECT_EQ(p.presetName(), "Alpha");
+    preset_menu::step(p.presets(), -1);
+    EXPECT_EQ(p.session().presetName(), "Alpha");
 
     saveAs("Gone");
-    RidoZezeProcessor::userDir().getChildFile("Gone.napreset").deleteFile();
-    preset_menu::step(p, +1);
-    EXPECT_EQ(p.presetName(), "Default");
+    PresetLibrary::folder().getChildFile("Gone.napreset").deleteFile();
+    preset_menu::step(p.presets(), +1);
+    EXPECT_EQ(p.session().presetName(), "Default");
 }
 
 TEST(PresetMenuItems, FactoryPresetsByCategoryThenUserThenCommands)
@@ -194,36 +194,36 @@ TEST_F(PresetBoxActions, MenuChoicesApplyPresetsOrOpenTheDialogs)
     const auto save = [&saves] { ++saves; };
     const auto load = [&loads] { ++loads; };
 
-    preset_menu::choose(p, 24, {}, save, load);
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
-    EXPECT_EQ(p.factoryIndex(), 23);
+    preset_menu::choose(p.presets(), 24, {}, save, load);
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
+    EXPECT_EQ(p.presets().factoryIndex(), 23);
 
     saveAs("Kept");
-    const auto captured = RidoZezeProcessor::userFiles();
-    p.applyFactory(0);
-    preset_menu::choose(p, preset_menu::kUserItemBase, captured, save, load);
-    EXPECT_EQ(p.presetName(), "Kept");
+    const auto captured = PresetLibrary::userFiles();
+    p.presets().applyFactory(0);
+    preset_menu::choose(p.presets(), preset_menu::kUserItemBase, captured, save, load);
+    EXPECT_EQ(p.session().presetName(), "Kept");
 
     // A file deleted while the menu was open is still looked up by its path, and then changes nothing.
-    p.applyFactory(2);
+    p.presets().applyFactory(2);
     captured[0].deleteFile();
-    preset_menu::choose(p, preset_menu::kUserItemBase, captured, save, load);
-    EXPECT_EQ(p.factoryIndex(), 2);
+    preset_menu::choose(p.presets(), preset_menu::kUserItemBase, captured, save, load);
+    EXPECT_EQ(p.presets().factoryIndex(), 2);
 
-    preset_menu::choose(p, 0, captured, save, load);
-    EXPECT_EQ(p.factoryIndex(), 2);
-    preset_menu::choose(p, preset_menu::kSaveItem, captured, save, load);
-    preset_menu::choose(p, preset_menu::kLoadItem, captured, save, load);
+    preset_menu::choose(p.presets(), 0, captured, save, load);
+    EXPECT_EQ(p.presets().factoryIndex(), 2);
+    preset_menu::choose(p.presets(), preset_menu::kSaveItem, captured, save, load);
+    preset_menu::choose(p.presets(), preset_menu::kLoadItem, captured, save, load);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(loads, 1);
 }
 
 TEST_F(PresetBoxActions, SaveProposesThePresetsNameOrMyPresetForTheDefault)
 {
-    EXPECT_EQ(preset_menu::proposedSaveFile(p),
-              RidoZezeProcessor::userDir().getChildFile("My Preset.napreset"));
-    p.applyFactory(23);
-    EXPECT_EQ(preset_menu::proposedSaveFile(p),
-              RidoZezeProcessor::userDir().getChildFile("Dub Spiral.napreset"));
-    EXPECT_TRUE(preset_menu::proposedSaveFile(p).isAChildOf(home));
+    const auto proposed = [this]
+    { return preset_menu::proposedSaveFile(p.presets().factoryIndex(), p.session().presetName()); };
+    EXPECT_EQ(proposed(), PresetLibrary::folder().getChildFile("My Preset.napreset"));
+    p.presets().applyFactory(23);
+    EXPECT_EQ(proposed(), PresetLibrary::folder().getChildFile("Dub Spiral.napreset"));
+    EXPECT_TRUE(proposed().isAChildOf(home));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
         param(id).beginChangeGesture();
         set(id, value);
         param(id).endChangeGesture();
-        p.later.handleUpdateNowIfNeeded();
+        p.history().flushPendingMark();
     }
     juce::MemoryBlock state()
     {

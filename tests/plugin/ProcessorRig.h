@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 // A processor laid out and prepared as a host would, driven block by block.
 struct ProcessorRig

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
-#include "plugin/PanelRefresh.h"
+#include "plugin/editor/PanelRefresh.h"
+#include "plugin/editor/PanelView.h"
 
 #include <cmath>
 
@@ -55,55 +56,55 @@ TEST_F(PanelValues, HeadTimesAreTheEnginesAfterAPush)
             set("rate", knob);
             set("note", std::round(knob));
             p.push(true);
-            const auto shown = headTimes(p);
+            const auto shown = PanelView(p).headTimes();
             for (size_t k = 0; k < 3; ++k)
-                EXPECT_NEAR(shown[k], p.engine.headDelay(static_cast<int>(k)), 1e-9)
+                EXPECT_NEAR(shown[k], p.engine().headDelay(static_cast<int>(k)), 1e-9)
                     << "sync " << sync << ", knob " << knob << ", head " << k;
         }
 }
 
 TEST_F(PanelValues, PresetIsMarkedModifiedByAnyListedSettingButTheDrySwitch)
 {
-    p.applyFactory(23);
-    EXPECT_FALSE(presetModified(p));
+    p.presets().applyFactory(23);
+    EXPECT_FALSE(p.presets().modified());
     set("wetonly", 1.0f);
     set("splice", 1.0f);
     set("bypass", 1.0f);
-    EXPECT_FALSE(presetModified(p));
+    EXPECT_FALSE(p.presets().modified());
     set("feedback", real("feedback") + 0.5f);
-    EXPECT_TRUE(presetModified(p));
+    EXPECT_TRUE(p.presets().modified());
 
-    p.applyFactory(23);
-    EXPECT_FALSE(presetModified(p));
+    p.presets().applyFactory(23);
+    EXPECT_FALSE(p.presets().modified());
     set("mode", 11.0f);
-    EXPECT_TRUE(presetModified(p));
+    EXPECT_TRUE(p.presets().modified());
 }
 
 TEST_F(PanelValues, MixCountsOnlyWithoutTheLock)
 {
-    p.applyFactory(5);
+    p.presets().applyFactory(5);
     set("mix", 80.0f);
-    EXPECT_TRUE(presetModified(p));
-    p.setMixLock(true);
-    EXPECT_FALSE(presetModified(p));
-    p.applyFactory(7);
-    EXPECT_FALSE(presetModified(p));
+    EXPECT_TRUE(p.presets().modified());
+    p.session().setMixLock(true);
+    EXPECT_FALSE(p.presets().modified());
+    p.presets().applyFactory(7);
+    EXPECT_FALSE(p.presets().modified());
     set("echo", 1.0f);
-    EXPECT_TRUE(presetModified(p));
+    EXPECT_TRUE(p.presets().modified());
 }
 
 TEST_F(PanelValues, UserPresetIsComparedWithItsFileAndUnknownFilesNever)
 {
-    p.applyFactory(12);
+    p.presets().applyFactory(12);
     set("duck", 30.0f);
-    p.saveUserFile(RidoZezeProcessor::userDir().getChildFile("Mine"));
-    EXPECT_FALSE(presetModified(p));
+    p.presets().saveUserFile(PresetLibrary::folder().getChildFile("Mine"));
+    EXPECT_FALSE(p.presets().modified());
     set("duck", 0.0f);
-    EXPECT_TRUE(presetModified(p));
+    EXPECT_TRUE(p.presets().modified());
 
     // A project that names a file whose values were never read marks nothing.
-    p.userValues.clear();
-    EXPECT_FALSE(presetModified(p));
+    p.presets().readUserValues({});
+    EXPECT_FALSE(p.presets().modified());
 }
 
 TEST(MeterBallistics, LevelFallsThirtyDbASecondWhileTheHoldStaysForOne)

@@ -2,7 +2,7 @@
 // file it writes, the demo phrase and the listings.
 #include "RendererProcess.h"
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

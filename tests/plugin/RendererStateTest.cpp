@@ -35,7 +35,7 @@ TEST_F(RendererState, SavedStateHoldsTheSettingsAndRestoresIntoTheNextRender)
         renderDemo({"--preset", "Dub Spiral", "--set", "rate=8", "--save-state", path("a.state")});
     ASSERT_EQ(code, 0) << output;
     restore(path("a.state"));
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
     EXPECT_FLOAT_EQ(real("rate"), 8.0f);
     EXPECT_FLOAT_EQ(real("feedback"), 6.2f);
 
@@ -63,7 +63,7 @@ TEST_F(RendererState, UserPresetFileIsLoadedAndABadOneIsAnError)
 {
     set("rate", 2.0f);
     set("mode", 5.0f);
-    p.saveUserFile(home.getChildFile("Slow Five.napreset"));
+    p.presets().saveUserFile(home.getChildFile("Slow Five.napreset"));
 
     auto [code, output] =
         renderDemo({"--preset", path("Slow Five.napreset"), "--save-state", path("s.state")});
@@ -72,7 +72,7 @@ TEST_F(RendererState, UserPresetFileIsLoadedAndABadOneIsAnError)
     juce::MemoryBlock data;
     ASSERT_TRUE(home.getChildFile("s.state").loadFileAsData(data));
     loaded.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
-    EXPECT_EQ(loaded.presetName(), "Slow Five");
+    EXPECT_EQ(loaded.session().presetName(), "Slow Five");
     EXPECT_FLOAT_EQ(realValue(loaded, "rate"), 2.0f);
     EXPECT_FLOAT_EQ(realValue(loaded, "mode"), 5.0f);
 
@@ -93,7 +93,7 @@ TEST_F(RendererState, UserPresetFileIsLoadedAndABadOneIsAnError)
 TEST_F(RendererState, PresetNamesMatchInAnyLetterCaseAndUserPresetsByTheirListedName)
 {
     set("rate", 3.0f);
-    p.saveUserFile(RidoZezeProcessor::userDir().getChildFile("Night Drive.napreset"));
+    p.presets().saveUserFile(PresetLibrary::folder().getChildFile("Night Drive.napreset"));
     const struct
     {
         const char* asked;
@@ -108,7 +108,7 @@ TEST_F(RendererState, PresetNamesMatchInAnyLetterCaseAndUserPresetsByTheirListed
         const auto [code, output] = renderDemo({"--preset", c.asked, "--save-state", path("s.state")});
         ASSERT_EQ(code, 0) << output;
         restore(path("s.state"));
-        EXPECT_EQ(p.presetName(), c.loads);
+        EXPECT_EQ(p.session().presetName(), c.loads);
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(RendererState, ChoicesAndSwitchesTakeTheirNamesInAnyLetterCase)
 
 TEST_F(RendererState, PresetListEndsWithTheUserFilesInTheirOrder)
 {
-    const auto dir = RidoZezeProcessor::userDir();
+    const auto dir = PresetLibrary::folder();
     dir.getChildFile("zeta.napreset").create();
     dir.getChildFile("Alpha.napreset").create();
     const auto [code, output] = run({"--list-presets"});

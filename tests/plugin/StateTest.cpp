@@ -42,9 +42,9 @@ protected:
     }
     float storedReal(RidoZezeProcessor& q, const char* id)
     {
-        const int i = q.listed.indexOf(q.tree.getParameter(id));
-        const juce::ScopedLock lock(q.abLock);
-        return q.tree.getParameter(id)->convertFrom0to1(q.storedSlot.values[static_cast<size_t>(i)]);
+        const int i = q.listed().indexOf(q.tree.getParameter(id));
+        return q.tree.getParameter(id)->convertFrom0to1(
+            q.session().otherSlot().values[static_cast<size_t>(i)]);
     }
 };
 
@@ -78,21 +78,21 @@ TEST_F(SavedState, BlockIsMagicLengthOneLineDocumentAndZero)
     EXPECT_EQ(other->getStringAttribute("slot"), "0");
     ASSERT_EQ(other->getNumChildElements(), 22);
     for (int i = 0; i < 22; ++i)
-        EXPECT_EQ(other->getChildElement(i)->getStringAttribute("id"), p.listed[i]->getParameterID());
+        EXPECT_EQ(other->getChildElement(i)->getStringAttribute("id"), p.listed()[i]->getParameterID());
     EXPECT_EQ(other->getChildByAttribute("id", "mix")->getStringAttribute("value"), "50.0");
 }
 
 TEST_F(SavedState, RoundTripIntoASecondInstanceRestoresEverything)
 {
-    p.applyFactory(29);
+    p.presets().applyFactory(29);
     set("wetonly", 1.0f);
     set("splice", 1.0f);
-    p.setMixLock(true);
-    p.setEditorWidth(900);
-    p.abSelect(1);
-    p.applyFactory(37);
+    p.session().setMixLock(true);
+    p.session().setEditorWidth(900);
+    p.history().select(1);
+    p.presets().applyFactory(37);
     set("echopan", -20.0f);
-    p.saveUserFile(home.getChildFile("Siren Edit.napreset"));
+    p.presets().saveUserFile(home.getChildFile("Siren Edit.napreset"));
 
     RidoZezeProcessor q;
     const auto block = state();
@@ -100,20 +100,20 @@ TEST_F(SavedState, RoundTripIntoASecondInstanceRestoresEverything)
 
     for (int i = 0; i < p.getParameters().size(); ++i)
         EXPECT_NEAR(q.getParameters()[i]->getValue(), p.getParameters()[i]->getValue(), 1e-6f) << i;
-    EXPECT_TRUE(q.sessionState() == p.sessionState());
-    EXPECT_TRUE(q.mixLock());
-    EXPECT_EQ(q.editorWidth(), 900);
-    EXPECT_EQ(q.presetName(), "Siren Edit");
-    EXPECT_EQ(q.activeSlot.load(), 1);
+    EXPECT_TRUE(q.session().state() == p.session().state());
+    EXPECT_TRUE(q.session().mixLock());
+    EXPECT_EQ(q.session().editorWidth(), 900);
+    EXPECT_EQ(q.session().presetName(), "Siren Edit");
+    EXPECT_EQ(q.session().activeSlot(), 1);
     {
-        const juce::ScopedLock lock(p.abLock);
-        EXPECT_EQ(q.storedSlot.preset, "Distant Shore");
-        EXPECT_EQ(q.storedSlot.presetFile, "");
-        ASSERT_EQ(q.storedSlot.values.size(), p.storedSlot.values.size());
-        for (size_t i = 0; i < p.storedSlot.values.size(); ++i)
-            EXPECT_NEAR(q.storedSlot.values[i], p.storedSlot.values[i], 1e-6f) << i;
+        const auto restored = q.session().otherSlot(), saved = p.session().otherSlot();
+        EXPECT_EQ(restored.preset, "Distant Shore");
+        EXPECT_EQ(restored.presetFile, "");
+        ASSERT_EQ(restored.values.size(), saved.values.size());
+        for (size_t i = 0; i < saved.values.size(); ++i)
+            EXPECT_NEAR(restored.values[i], saved.values[i], 1e-6f) << i;
     }
-    q.abSelect(0);
+    q.history().select(0);
     EXPECT_FLOAT_EQ(realValue(q, "revpan"), -30.0f);
 }
 
@@ -121,7 +121,7 @@ TEST_F(SavedState, ProjectFromBeforeTheLaterParametersGetsTheirDefaults)
 {
     for (const auto* id : {"wowdepth", "mix", "duck", "duckrel", "lowcut", "highcut", "antialias"})
         param(id).setValueNotifyingHost(0.9f);
-    p.abSelect(1);
+    p.history().select(1);
     restore(wrap(kVersionOneProject));
 
     const std::pair<const char*, float> expected[] = {
@@ -129,9 +129,10 @@ TEST_F(SavedState, ProjectFromBeforeTheLaterParametersGetsTheirDefaults)
         {"highcut", 20000.0f}, {"feedback", 6.2f}, {"wetonly", 1.0f}, {"antialias", 0.0f}};
     for (const auto& [id, value] : expected)
         EXPECT_NEAR(real(id), value, value * 1e-5f + 1e-4f) << id;
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
-    EXPECT_EQ(p.activeSlot.load(), 0) << "no slot stored means slot A";
-    EXPECT_TRUE(RidoZezeProcessor::sameStep(p.step(), {p.sound(), p.sound(), 0})) << "and B equal to A";
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
+    EXPECT_EQ(p.session().activeSlot(), 0) << "no slot stored means slot A";
+    EXPECT_TRUE(UndoHistory::same(p.history().step(), {p.session().current(), p.session().current(), 0}))
+        << "and B equal to A";
 }
 
 TEST_F(SavedState, NonFiniteValuesRestoreAsDefaults)
@@ -158,7 +159,7 @@ TEST_F(SavedState, RepeatedAttributesAreReadAndSavedAsTheirFirst)
 {
     restore(raw(R"(<RidoZeze preset="First" preset="Second"><PARAM id="mix" value="nan" value="70"/>)"
                 R"(<PARAM id="rate" id="echo" value="8"/></RidoZeze>)"));
-    EXPECT_EQ(p.presetName(), "First");
+    EXPECT_EQ(p.session().presetName(), "First");
     EXPECT_FLOAT_EQ(real("mix"), 50.0f);
     EXPECT_FLOAT_EQ(real("rate"), 8.0f);
     EXPECT_FLOAT_EQ(real("echo"), 5.0f);
@@ -166,7 +167,7 @@ TEST_F(SavedState, RepeatedAttributesAreReadAndSavedAsTheirFirst)
     RidoZezeProcessor q;
     const auto block = state();
     q.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    EXPECT_EQ(q.presetName(), "First");
+    EXPECT_EQ(q.session().presetName(), "First");
     EXPECT_FLOAT_EQ(realValue(q, "mix"), 50.0f);
     EXPECT_FLOAT_EQ(realValue(q, "rate"), 8.0f);
     EXPECT_FLOAT_EQ(realValue(q, "echo"), 5.0f);
@@ -181,7 +182,7 @@ TEST_F(SavedState, OnlyASlotAttributeReadingOneMakesBActive)
             juce::String(kVersionOneProject)
                 .replace("</RidoZeze>", juce::String("<ABOTHER slot=\"") + text + "\"/></RidoZeze>");
         restore(wrap(saved));
-        EXPECT_EQ(p.activeSlot.load(), slot) << text;
+        EXPECT_EQ(p.session().activeSlot(), slot) << text;
         EXPECT_FLOAT_EQ(storedReal(p, "feedback"), 3.0f) << "a slot without values holds the defaults";
     }
 }
@@ -197,8 +198,8 @@ TEST_F(SavedState, RootTagInAnyLetterCaseLoadsAndSavesUnderItsOwnName)
 
 TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
 {
-    p.applyFactory(23);
-    p.setEditorWidth(700);
+    p.presets().applyFactory(23);
+    p.session().setEditorWidth(700);
     turn("rate", 8.0f);
     const auto before = state();
     const auto* good = static_cast<const char*>(before.getData());
@@ -236,7 +237,7 @@ TEST_F(SavedState, DamagedForeignOrHostileBlocksChangeNothing)
     {
         EXPECT_FALSE(p.restoreState(block.getData(), static_cast<int>(block.getSize()))) << what;
         EXPECT_EQ(state(), before) << what;
-        EXPECT_TRUE(p.canUndo()) << what << ": the history stays";
+        EXPECT_TRUE(p.history().canUndo()) << what << ": the history stays";
     }
 }
 
@@ -250,9 +251,9 @@ TEST_F(SavedState, SessionPropertiesAreSavedOnlyOnceSetAndAsBefore)
     };
     const Case cases[] = {
         {"a fresh instance", [](RidoZezeProcessor&) {}, ""},
-        {"the mix lock turned off", [](RidoZezeProcessor& q) { q.setMixLock(false); }, "mixlock=0"},
-        {"a window width", [](RidoZezeProcessor& q) { q.setEditorWidth(700); }, "uiw=700"},
-        {"a factory preset", [](RidoZezeProcessor& q) { q.applyFactory(3); },
+        {"the mix lock turned off", [](RidoZezeProcessor& q) { q.session().setMixLock(false); }, "mixlock=0"},
+        {"a window width", [](RidoZezeProcessor& q) { q.session().setEditorWidth(700); }, "uiw=700"},
+        {"a factory preset", [](RidoZezeProcessor& q) { q.presets().applyFactory(3); },
          "preset=" + juce::String(te_presets::kPresets[3].name) + ";presetFile="},
     };
     for (const auto& c : cases)
@@ -296,9 +297,9 @@ TEST_F(SavedState, SessionPropertiesReadAsTheirTextsAlwaysRead)
         RidoZezeProcessor q;
         const auto block = wrap(saved);
         ASSERT_TRUE(q.restoreState(block.getData(), static_cast<int>(block.getSize()))) << c.attributes;
-        EXPECT_EQ(q.mixLock(), c.mixLock) << c.attributes;
-        EXPECT_EQ(q.editorWidth(), c.width) << c.attributes;
-        EXPECT_EQ(q.presetName(), "Dub Spiral") << c.attributes;
+        EXPECT_EQ(q.session().mixLock(), c.mixLock) << c.attributes;
+        EXPECT_EQ(q.session().editorWidth(), c.width) << c.attributes;
+        EXPECT_EQ(q.session().presetName(), "Dub Spiral") << c.attributes;
     }
 }
 
@@ -311,12 +312,12 @@ TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)
     set("antialias", 1.0f);
     ASSERT_TRUE(p.restoreState(saved.getData(), static_cast<int>(saved.getSize())));
 
-    EXPECT_EQ(p.presetName(), "Night Bus");
-    EXPECT_EQ(p.sessionState().presetPath(),
+    EXPECT_EQ(p.session().presetName(), "Night Bus");
+    EXPECT_EQ(p.session().state().presetPath(),
               "/home/someone/Library/Audio/Presets/NORVE AUDIO/RidoZeze/Night Bus.napreset");
-    EXPECT_TRUE(p.mixLock());
-    EXPECT_EQ(p.editorWidth(), 900);
-    EXPECT_EQ(p.activeSlot.load(), 1);
+    EXPECT_TRUE(p.session().mixLock());
+    EXPECT_EQ(p.session().editorWidth(), 900);
+    EXPECT_EQ(p.session().activeSlot(), 1);
     const std::pair<const char*, float> live[] = {
         {"feedback", 8.5f}, {"echopan", -40.0f}, {"highcut", 6000.0f}, {"splice", 1.0f}, {"sync", 1.0f},
         {"note", 7.0f},     {"bypass", 1.0f},    {"mode", 0.0f},       {"rate", 5.0f},   {"antialias", 0.0f}};
@@ -326,10 +327,7 @@ TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)
                                                     {"duck", 35.0f}, {"feedback", 1.5f}, {"age", 0.0f}};
     for (const auto& [id, value] : stored)
         EXPECT_NEAR(storedReal(p, id), value, 1e-3f) << id;
-    {
-        const juce::ScopedLock lock(p.abLock);
-        EXPECT_EQ(p.storedSlot.preset, "Rockabilly Slap");
-    }
+    EXPECT_EQ(p.session().otherSlot().preset, "Rockabilly Slap");
 
     // The same document, attribute for attribute, but for the switch added since, saved off.
     const auto again =

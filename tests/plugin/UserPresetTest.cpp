@@ -25,27 +25,27 @@ protected:
     // Everything a load may change: parameters, preset properties, slots and the user-file values.
     struct Snapshot
     {
-        RidoZezeProcessor::Step step;
+        UndoHistory::Step step;
         te_presets::Values userValues;
     };
-    Snapshot snapshot() { return {p.step(), p.userValues}; }
+    Snapshot snapshot() { return {p.history().step(), p.presets().userValues()}; }
     void expectUnchanged(const Snapshot& before, const juce::String& what)
     {
-        EXPECT_TRUE(RidoZezeProcessor::sameStep(p.step(), before.step)) << what;
-        EXPECT_EQ(p.userValues, before.userValues) << what;
+        EXPECT_TRUE(UndoHistory::same(p.history().step(), before.step)) << what;
+        EXPECT_EQ(p.presets().userValues(), before.userValues) << what;
     }
 };
 
 TEST_F(UserPresets, SavedFileHoldsTwentyOneParamsAndLoadsBackIntoAnotherInstance)
 {
-    p.applyFactory(29);
+    p.presets().applyFactory(29);
     set("mode", 3.0f);
     set("wetonly", 1.0f);
     set("splice", 1.0f);
     set("antialias", 1.0f);
-    p.saveUserFile(RidoZezeProcessor::userDir().getChildFile("Shore Edit.txt"));
+    p.presets().saveUserFile(PresetLibrary::folder().getChildFile("Shore Edit.txt"));
 
-    const auto file = RidoZezeProcessor::userDir().getChildFile("Shore Edit.napreset");
+    const auto file = PresetLibrary::folder().getChildFile("Shore Edit.napreset");
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_FALSE(file.getSiblingFile("Shore Edit.txt").exists());
     const auto text = file.loadFileAsString();
@@ -65,21 +65,21 @@ TEST_F(UserPresets, SavedFileHoldsTwentyOneParamsAndLoadsBackIntoAnotherInstance
     }
     EXPECT_EQ(xml->getChildByAttribute("id", "mode")->getStringAttribute("value"), "3.0");
 
-    EXPECT_EQ(p.presetName(), "Shore Edit");
-    EXPECT_EQ(p.presetFile(), file);
-    EXPECT_EQ(p.factoryIndex(), -1);
-    EXPECT_EQ(p.userValues.size(), 21u);
-    EXPECT_EQ(p.userValues.count("wetonly"), 0u);
+    EXPECT_EQ(p.session().presetName(), "Shore Edit");
+    EXPECT_EQ(p.presets().presetFile(), file);
+    EXPECT_EQ(p.presets().factoryIndex(), -1);
+    EXPECT_EQ(p.presets().userValues().size(), 21u);
+    EXPECT_EQ(p.presets().userValues().count("wetonly"), 0u);
 
     RidoZezeProcessor other;
-    other.applyUserFile(file);
+    other.presets().applyUserFile(file);
     for (const auto* id : kSavedIds)
         EXPECT_FLOAT_EQ(realValue(other, id), real(id)) << id;
     EXPECT_EQ(realValue(other, "wetonly"), 0.0f);
     EXPECT_EQ(realValue(other, "splice"), 0.0f);
     EXPECT_EQ(realValue(other, "antialias"), 0.0f);
-    EXPECT_EQ(other.presetName(), "Shore Edit");
-    EXPECT_EQ(other.userValues, p.userValues);
+    EXPECT_EQ(other.session().presetName(), "Shore Edit");
+    EXPECT_EQ(other.presets().userValues(), p.presets().userValues());
 }
 
 TEST_F(UserPresets, SavedNameTakesThePresetExtensionInTheChosenFolder)
@@ -93,9 +93,9 @@ TEST_F(UserPresets, SavedNameTakesThePresetExtensionInTheChosenFolder)
     const auto folder = home.getChildFile("elsewhere");
     for (const auto& [chosen, written] : cases)
     {
-        p.saveUserFile(folder.getChildFile(chosen));
+        p.presets().saveUserFile(folder.getChildFile(chosen));
         EXPECT_TRUE(folder.getChildFile(written).existsAsFile()) << chosen;
-        EXPECT_EQ(p.presetFile(), folder.getChildFile(written));
+        EXPECT_EQ(p.presets().presetFile(), folder.getChildFile(written));
         folder.deleteRecursively();
     }
 }
@@ -118,13 +118,13 @@ TEST_F(UserPresets, LoadingReadsAnyLetterCaseOfTagsButTheExactProduct)
     };
     for (const auto& c : cases)
     {
-        p.applyFactory(23);
+        p.presets().applyFactory(23);
         const auto before = snapshot();
-        p.applyUserFile(write("Case.napreset", c.text));
+        p.presets().applyUserFile(write("Case.napreset", c.text));
         if (c.loads)
         {
             EXPECT_EQ(real("rate"), 7.0f) << c.text;
-            EXPECT_EQ(p.presetName(), "Case");
+            EXPECT_EQ(p.session().presetName(), "Case");
             EXPECT_EQ(real("mode"), 0.0f) << "parameters a file does not name go to their defaults";
         }
         else
@@ -134,21 +134,22 @@ TEST_F(UserPresets, LoadingReadsAnyLetterCaseOfTagsButTheExactProduct)
 
 TEST_F(UserPresets, LoadedValuesFollowTheFileAndTheRestGoToDefaults)
 {
-    p.applyFactory(29);
+    p.presets().applyFactory(29);
     set("wetonly", 1.0f);
     set("highcut", 3000.0f);
-    p.applyUserFile(write("Dub Spiral.napreset", presetText("NorvePreset", "RidoZeze",
-                                                            "<param id=\"rate\" value=\"2\"/>"
-                                                            "<param id=\"rate\" value=\"3\"/>"
-                                                            "<param id=\"echo\" value=\"nan\"/>"
-                                                            "<param id=\"feedback\" value=\"inf\"/>"
-                                                            "<param id=\"wetonly\" value=\"0\"/>"
-                                                            "<param id=\"splice\" value=\"1\"/>"
-                                                            "<param id=\"bypass\" value=\"1\"/>"
-                                                            "<param id=\"nothing\" value=\"4\"/>"
-                                                            "<param id=\"duck\"/>"
-                                                            "<other id=\"reverb\" value=\"9\"/>"
-                                                            "<param id=\"treble\" value=\"1e300\"/>")));
+    p.presets().applyUserFile(
+        write("Dub Spiral.napreset", presetText("NorvePreset", "RidoZeze",
+                                                "<param id=\"rate\" value=\"2\"/>"
+                                                "<param id=\"rate\" value=\"3\"/>"
+                                                "<param id=\"echo\" value=\"nan\"/>"
+                                                "<param id=\"feedback\" value=\"inf\"/>"
+                                                "<param id=\"wetonly\" value=\"0\"/>"
+                                                "<param id=\"splice\" value=\"1\"/>"
+                                                "<param id=\"bypass\" value=\"1\"/>"
+                                                "<param id=\"nothing\" value=\"4\"/>"
+                                                "<param id=\"duck\"/>"
+                                                "<other id=\"reverb\" value=\"9\"/>"
+                                                "<param id=\"treble\" value=\"1e300\"/>")));
     EXPECT_EQ(real("rate"), 3.0f) << "a later element overwrites an earlier one";
     EXPECT_EQ(real("echo"), 5.0f);
     EXPECT_EQ(real("feedback"), 3.0f);
@@ -158,12 +159,12 @@ TEST_F(UserPresets, LoadedValuesFollowTheFileAndTheRestGoToDefaults)
     EXPECT_EQ(real("wetonly"), 1.0f);
     EXPECT_EQ(real("splice"), 0.0f);
     EXPECT_EQ(real("bypass"), 0.0f);
-    EXPECT_EQ(p.userValues, (te_presets::Values{{"rate", 3.0f},
-                                                {"nothing", 4.0f},
-                                                {"duck", 0.0f},
-                                                {"treble", std::numeric_limits<float>::max()}}));
-    EXPECT_EQ(p.presetName(), "Dub Spiral");
-    EXPECT_EQ(p.factoryIndex(), -1);
+    EXPECT_EQ(p.presets().userValues(), (te_presets::Values{{"rate", 3.0f},
+                                                            {"nothing", 4.0f},
+                                                            {"duck", 0.0f},
+                                                            {"treble", std::numeric_limits<float>::max()}}));
+    EXPECT_EQ(p.session().presetName(), "Dub Spiral");
+    EXPECT_EQ(p.presets().factoryIndex(), -1);
 }
 
 TEST_F(UserPresets, FilesThatAreNoPresetChangeNothing)
@@ -188,38 +189,38 @@ TEST_F(UserPresets, FilesThatAreNoPresetChangeNothing)
                           "product=\"RidoZeze\">&a;</NorvePreset>"},
         {"deep.napreset", "<NorvePreset product=\"RidoZeze\">" + deep},
     };
-    p.applyFactory(23);
+    p.presets().applyFactory(23);
     for (const auto& [name, text] : cases)
     {
         const auto before = snapshot();
-        p.applyUserFile(write(name, text));
+        p.presets().applyUserFile(write(name, text));
         expectUnchanged(before, name);
     }
 
     const auto before = snapshot();
-    p.applyUserFile(home.getChildFile("missing.napreset"));
+    p.presets().applyUserFile(home.getChildFile("missing.napreset"));
     expectUnchanged(before, "missing");
     const auto folder = home.getChildFile("folder.napreset");
     folder.createDirectory();
-    p.applyUserFile(folder);
+    p.presets().applyUserFile(folder);
     expectUnchanged(before, "folder");
-    p.applyUserFile(juce::File());
+    p.presets().applyUserFile(juce::File());
     expectUnchanged(before, "empty path");
-    p.applyUserFile(juce::File("/dev/zero"));
+    p.presets().applyUserFile(juce::File("/dev/zero"));
     expectUnchanged(before, "a device");
 }
 
 TEST_F(UserPresets, ListingSortsIgnoringCaseAndStaysInTheFolder)
 {
-    EXPECT_TRUE(RidoZezeProcessor::userFiles().isEmpty()) << "no folder yet";
-    const auto dir = RidoZezeProcessor::userDir();
+    EXPECT_TRUE(PresetLibrary::userFiles().isEmpty()) << "no folder yet";
+    const auto dir = PresetLibrary::folder();
     EXPECT_EQ(dir, home.getChildFile("Library/Audio/Presets/NORVE AUDIO/RidoZeze"));
     for (const auto* name :
          {"Brass.napreset", "alpha.napreset", "Charlie.napreset", "notes.txt", "sub/inner.napreset"})
     {
         dir.getChildFile(name).create();
     }
-    const auto files = RidoZezeProcessor::userFiles();
+    const auto files = PresetLibrary::userFiles();
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(files[0], dir.getChildFile("alpha.napreset"));
     EXPECT_EQ(files[1], dir.getChildFile("Brass.napreset"));
@@ -228,23 +229,23 @@ TEST_F(UserPresets, ListingSortsIgnoringCaseAndStaysInTheFolder)
 
 TEST_F(UserPresets, FailedSaveLeavesTargetPresetAndFolderAsTheyWere)
 {
-    p.applyFactory(23);
+    p.presets().applyFactory(23);
     const auto before = snapshot();
 
     const auto notAFolder = home.getChildFile("plain");
     notAFolder.replaceWithText("x");
-    p.saveUserFile(notAFolder.getChildFile("Mine.napreset"));
+    p.presets().saveUserFile(notAFolder.getChildFile("Mine.napreset"));
     expectUnchanged(before, "folder cannot be made");
     EXPECT_EQ(notAFolder.loadFileAsString(), "x");
 
     const auto occupied = home.getChildFile("Busy.napreset");
     occupied.getChildFile("inside").create();
-    p.saveUserFile(occupied);
+    p.presets().saveUserFile(occupied);
     expectUnchanged(before, "target is a folder");
     EXPECT_TRUE(occupied.getChildFile("inside").existsAsFile());
     EXPECT_EQ(home.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2) << "no temporary file left";
 
-    p.saveUserFile(juce::File());
+    p.presets().saveUserFile(juce::File());
     expectUnchanged(before, "nothing chosen");
 }
 
@@ -253,7 +254,7 @@ TEST_F(UserPresets, SavingOverAFileReplacesItWhole)
     const auto target = home.getChildFile("Old.napreset");
     target.replaceWithText(juce::String::repeatedString("old ", 5000));
     set("rate", 8.0f);
-    p.saveUserFile(target);
+    p.presets().saveUserFile(target);
     const auto xml = juce::parseXML(target);
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getChildByAttribute("id", "rate")->getDoubleAttribute("value"), 8.0);

@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
 #include "tools/render/Snapshot.h"
@@ -37,7 +37,7 @@ void listPresets()
         }
         std::cout << (category.isEmpty() ? "" : "  ") << row.name << '\n';
     }
-    const auto files = RidoZezeProcessor::userFiles();
+    const auto files = PresetLibrary::userFiles();
     if (!files.isEmpty())
         std::cout << "User\n";
     for (const auto& file : files)

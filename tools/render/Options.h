@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -12,7 +14,7 @@ namespace render_defaults
 constexpr int kBlockSize = 512;
 constexpr int kSnapshotWidth = 1200;
 // The tempo the processor assumes while the play head reports none.
-constexpr double kTempoWithoutHost = 120.0;
+constexpr double kTempoWithoutHost = te1::kDefaultTempo;
 // `--tail auto`: ring out until the output has stayed below kQuietDb for kQuietSeconds.
 constexpr double kQuietDb = -90.0;
 constexpr double kQuietSeconds = 1.0;

@@ -1,6 +1,6 @@
 #include "tools/render/Render.h"
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/FloatWavWriter.h"
 #include "tools/render/InputFile.h"
 #include "tools/render/Paths.h"
@@ -35,7 +35,7 @@ std::optional<juce::String> saveState(RidoZezeProcessor& processor, const juce::
 
 bool atSetSpeed(const RidoZezeProcessor& processor)
 {
-    const auto& tape = processor.engine.transport();
+    const auto& tape = processor.engine().transport();
     return std::abs(tape.speed() - tape.targetSpeed()) <= kSpeedTolerance * tape.targetSpeed();
 }
 

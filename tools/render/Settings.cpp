@@ -23,9 +23,9 @@ std::optional<juce::String> applyUserPreset(RidoZezeProcessor& processor, const 
     if (!file.existsAsFile())
         return "preset file " + asTyped + " does not exist";
     // Cleared first so that a file which does not load cannot pass for one that did.
-    processor.setPreset(processor.presetName(), {});
-    processor.applyUserFile(file);
-    if (processor.presetFile() != file)
+    processor.session().setPreset(processor.session().presetName(), {});
+    processor.presets().applyUserFile(file);
+    if (processor.presets().presetFile() != file)
         return "preset file " + asTyped + " is not a preset of this plug-in, or it is damaged";
     return std::nullopt;
 }
@@ -40,10 +40,10 @@ std::optional<juce::String> applyPreset(RidoZezeProcessor& processor, const juce
                                         [&](const auto& row) { return name.equalsIgnoreCase(row.name); });
         if (found != rows.end())
         {
-            processor.applyFactory((int)std::distance(rows.begin(), found));
+            processor.presets().applyFactory((int)std::distance(rows.begin(), found));
             return std::nullopt;
         }
-        for (const auto& file : RidoZezeProcessor::userFiles())
+        for (const auto& file : PresetLibrary::userFiles())
             if (name.equalsIgnoreCase(file.getFileNameWithoutExtension()))
                 return applyUserPreset(processor, file, file.getFullPathName());
         if (!fromCommandLine(name).existsAsFile())

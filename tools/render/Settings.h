@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/render/Options.h"
 
 // The real value that `text` asks of `parameter`: a number within its range, or for a choice its

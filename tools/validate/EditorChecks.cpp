@@ -1,5 +1,6 @@
 // The editor as a Linux host shows it: embedded in the host's window on a plain X server.
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
 #include "tools/validate/Battery.h"
 #include "tools/validate/BlockCount.h"
 #include "tools/validate/Display.h"

@@ -1,4 +1,4 @@
-#include "plugin/ControlWrites.h"
+#include "plugin/processor/ControlWrites.h"
 
 void setWithGesture(juce::RangedAudioParameter& p, float normalised)
 {

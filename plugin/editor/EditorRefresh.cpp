@@ -1,5 +1,5 @@
-#include "plugin/PanelRefresh.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PanelRefresh.h"
+#include "plugin/editor/PluginEditor.h"
 #include "ui/ModeRules.h"
 
 // The panel follows the processor by polling it; each step compares with what is shown and repaints
@@ -40,11 +40,11 @@ void RidoZezeEditor::timerCallback()
 
 void RidoZezeEditor::refresh(double now)
 {
-    const int sync = proc.value(Param::sync) >= 0.5f ? 1 : 0;
+    const int sync = view.value(Param::sync) >= 0.5f ? 1 : 0;
     if (sync != lastSync)
         showSync(sync == 1);
 
-    const int modeValue = juce::roundToInt(proc.value(Param::mode));
+    const int modeValue = juce::roundToInt(view.value(Param::mode));
     const int mode = teui::modeFromValue(static_cast<float>(modeValue));
     for (int k = 0; k < 3; ++k)
         show(buttons[static_cast<size_t>(head1Button + k)], teui::modeHasHead(mode, k));
@@ -52,7 +52,7 @@ void RidoZezeEditor::refresh(double now)
 
     refreshHeadTimes();
 
-    const float tempo = proc.hostTempo.load();
+    const float tempo = view.meters().tempo();
     if (mode != lastMode || (sync == 1 && std::abs(tempo - lastBpm) > 0.05f))
     {
         lastMode = mode;
@@ -64,18 +64,18 @@ void RidoZezeEditor::refresh(double now)
     showDim(faders[1], !teui::modeHasReverb(mode));
     showDim(knobs[echoKnob], modeValue > 10);
     showDim(faders[0], modeValue > 10);
-    showDim(knobs[mixKnob], proc.value(Param::wetonly) >= 0.5f);
-    showDim(knobs[releaseKnob], proc.value(Param::duck) <= 0.0f);
+    showDim(knobs[mixKnob], view.value(Param::wetonly) >= 0.5f);
+    showDim(knobs[releaseKnob], view.value(Param::duck) <= 0.0f);
 
-    const int age = juce::roundToInt(proc.value(Param::age));
+    const int age = juce::roundToInt(view.value(Param::age));
     for (int a = 0; a < 3; ++a)
         show(buttons[static_cast<size_t>(newTapeButton + a)], age == a);
-    show(buttons[powerButton], proc.value(Param::bypass) < 0.5f);
-    show(buttons[aButton], proc.activeSlot.load() == 0);
-    show(buttons[bButton], proc.activeSlot.load() == 1);
-    buttons[undoButton].setEnabled(proc.canUndo());
-    buttons[redoButton].setEnabled(proc.canRedo());
-    show(mixLock, proc.mixLock());
+    show(buttons[powerButton], view.value(Param::bypass) < 0.5f);
+    show(buttons[aButton], view.session().activeSlot() == 0);
+    show(buttons[bButton], view.session().activeSlot() == 1);
+    buttons[undoButton].setEnabled(view.history().canUndo());
+    buttons[redoButton].setEnabled(view.history().canRedo());
+    show(mixLock, view.session().mixLock());
 
     refreshPresetBox();
 
@@ -90,7 +90,7 @@ void RidoZezeEditor::refresh(double now)
 
 void RidoZezeEditor::refreshHeadTimes()
 {
-    const auto t = headTimes(proc);
+    const auto t = view.headTimes();
     for (size_t k = 0; k < 3; ++k)
     {
         const double ms = 1000.0 * t[k];
@@ -104,8 +104,8 @@ void RidoZezeEditor::refreshHeadTimes()
 
 void RidoZezeEditor::refreshPresetBox()
 {
-    const auto name = proc.presetName();
-    const bool modified = presetModified(proc);
+    const auto name = view.session().presetName();
+    const bool modified = view.presets().modified();
     if (name == presetBox.name && modified == presetBox.modified)
         return;
     presetBox.name = name;
@@ -117,9 +117,10 @@ void RidoZezeEditor::refreshMeters(double now)
 {
     const double dt = lastTick > 0.0 ? juce::jlimit(0.0, 0.2, (now - lastTick) / 1000.0) : 0.0;
     lastTick = now;
-    inBallistics.update(peakToDb(proc.inputPeak.exchange(0.0f)), now, dt);
-    outBallistics.update(peakToDb(proc.outputPeak.exchange(0.0f)), now, dt);
-    const int clips = proc.clipCount.load();
+    const auto peaks = view.meters().takePeaks();
+    inBallistics.update(peakToDb(peaks.input), now, dt);
+    outBallistics.update(peakToDb(peaks.output), now, dt);
+    const int clips = view.meters().clips();
     if (clips != lastClipCount)
     {
         lastClipCount = clips;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/processor/PresetLibrary.h"
 
 #include <functional>
 
@@ -17,19 +17,19 @@ constexpr int kShowFolderItem = 9003;
 // presets, from 41 on the user files. A current file missing from the list steps to either end.
 int stepPosition(int factoryIndex, const juce::Array<juce::File>& userFiles, const juce::File& current,
                  int direction);
-void step(RidoZezeProcessor& proc, int direction);
+void step(PresetLibrary& presets, int direction);
 
 // The factory presets by category, the user files and the commands; the current preset is ticked.
 juce::PopupMenu build(int factoryIndex, const juce::Array<juce::File>& userFiles, const juce::File& current);
 
 // What a chosen item does. `userFiles` is the list the menu was built from; saving and loading go
 // through the dialogs the caller opens.
-void choose(RidoZezeProcessor& proc, int result, const juce::Array<juce::File>& userFiles,
+void choose(PresetLibrary& presets, int result, const juce::Array<juce::File>& userFiles,
             const std::function<void()>& askSave, const std::function<void()>& askLoad);
 
 // Where the save dialog starts: the current preset's name in the preset folder ("My Preset" for the
 // untouched default).
-juce::File proposedSaveFile(const RidoZezeProcessor& proc);
+juce::File proposedSaveFile(int factoryIndex, const juce::String& presetName);
 
 // Shows the preset folder in the file browser, creating it first.
 void showFolder();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/PanelRefresh.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/editor/PanelRefresh.h"
+#include "plugin/editor/PanelView.h"
 #include "ui/Fader.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"
@@ -128,7 +128,8 @@ public:
     // Every menu the editor opens is drawn in the panel's look.
     teui::MenuLook menuLook;
 
-    RidoZezeProcessor& proc;
+    // All the editor reaches of its processor.
+    PanelView view;
 
     std::array<teui::Knob, numKnobs> knobs;
     std::array<teui::Fader, 2> faders;

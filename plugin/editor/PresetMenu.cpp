@@ -1,6 +1,6 @@
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PresetMenu.h"
 
-#include "plugin/PresetFile.h"
+#include "plugin/processor/PresetFile.h"
 
 namespace preset_menu
 {
@@ -28,14 +28,14 @@ int stepPosition(int factoryIndex, const juce::Array<juce::File>& userFiles, con
     return wrap(te_presets::kNumPresets + k + direction);
 }
 
-void step(RidoZezeProcessor& proc, int direction)
+void step(PresetLibrary& presets, int direction)
 {
-    const auto files = RidoZezeProcessor::userFiles();
-    const int p = stepPosition(proc.factoryIndex(), files, proc.presetFile(), direction);
+    const auto files = PresetLibrary::userFiles();
+    const int p = stepPosition(presets.factoryIndex(), files, presets.presetFile(), direction);
     if (p >= te_presets::kNumPresets)
-        proc.applyUserFile(files[p - te_presets::kNumPresets]);
+        presets.applyUserFile(files[p - te_presets::kNumPresets]);
     else
-        proc.applyFactory(p);
+        presets.applyFactory(p);
 }
 
 juce::PopupMenu build(int factoryIndex, const juce::Array<juce::File>& userFiles, const juce::File& current)
@@ -75,7 +75,7 @@ juce::PopupMenu build(int factoryIndex, const juce::Array<juce::File>& userFiles
     return menu;
 }
 
-void choose(RidoZezeProcessor& proc, int result, const juce::Array<juce::File>& userFiles,
+void choose(PresetLibrary& presets, int result, const juce::Array<juce::File>& userFiles,
             const std::function<void()>& askSave, const std::function<void()>& askLoad)
 {
     if (result <= 0)
@@ -87,20 +87,20 @@ void choose(RidoZezeProcessor& proc, int result, const juce::Array<juce::File>& 
     else if (result == kSaveItem)
         askSave();
     else if (result >= kUserItemBase && result - kUserItemBase < userFiles.size())
-        proc.applyUserFile(userFiles[result - kUserItemBase]);
+        presets.applyUserFile(userFiles[result - kUserItemBase]);
     else
-        proc.applyFactory(result - 1);
+        presets.applyFactory(result - 1);
 }
 
-juce::File proposedSaveFile(const RidoZezeProcessor& proc)
+juce::File proposedSaveFile(int factoryIndex, const juce::String& presetName)
 {
-    const auto name = proc.factoryIndex() == 0 ? juce::String("My Preset") : proc.presetName();
-    return RidoZezeProcessor::userDir().getChildFile(name + preset_file::kExtension);
+    const auto name = factoryIndex == 0 ? juce::String("My Preset") : presetName;
+    return PresetLibrary::folder().getChildFile(name + preset_file::kExtension);
 }
 
 void showFolder()
 {
-    const auto dir = RidoZezeProcessor::userDir();
+    const auto dir = PresetLibrary::folder();
     if (dir.createDirectory().wasOk() && dir.isDirectory())
         dir.startAsProcess();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include <juce_core/juce_core.h>
 
 #include <array>
 
@@ -9,15 +9,9 @@
 // Each head's delay in seconds, as the engine's transport sets it: from the rate knob, or in sync
 // from the note row and the tempo, held within the range the tape speeds allow.
 std::array<double, 3> headTimes(double rate, double note, bool sync, double hostTempo);
-// The same from the processor's live values and published tempo.
-std::array<double, 3> headTimes(const RidoZezeProcessor& proc);
 
 // A head's delay as its button prints it: "340 ms", or "1.14 s" from a second up.
 juce::String headTimeText(double ms);
-
-// Whether a setting departs from the current preset. The dry switch never counts, nor the mix under
-// the mix lock; a user preset whose values are unknown is never marked.
-bool presetModified(const RidoZezeProcessor& proc);
 
 // A linear peak in dB; -120 for silence.
 float peakToDb(float peak);

@@ -1,7 +1,7 @@
-#include "plugin/ControlWrites.h"
-#include "plugin/PluginEditor.h"
-#include "plugin/PresetFile.h"
-#include "plugin/PresetMenu.h"
+#include "plugin/editor/PluginEditor.h"
+#include "plugin/editor/PresetMenu.h"
+#include "plugin/processor/ControlWrites.h"
+#include "plugin/processor/PresetFile.h"
 #include "ui/ModeRules.h"
 
 namespace
@@ -65,22 +65,22 @@ void RidoZezeEditor::wireControls()
 {
     for (int k = 0; k < 4; ++k)
         buttons[static_cast<size_t>(head1Button + k)].onClick = [this, k] { clickHead(k); };
-    buttons[spliceButton].onClick = [this] { toggleSwitch(proc.parameter(Param::splice)); };
+    buttons[spliceButton].onClick = [this] { toggleSwitch(view.parameter(Param::splice)); };
     for (int a = 0; a < 3; ++a)
         buttons[static_cast<size_t>(newTapeButton + a)].onClick = [this, a]
-        { setChoice(proc.parameter(Param::age), a); };
-    buttons[powerButton].onClick = [this] { toggleSwitch(proc.parameter(Param::bypass)); };
-    buttons[aButton].onClick = [this] { proc.abSelect(0); };
-    buttons[bButton].onClick = [this] { proc.abSelect(1); };
-    buttons[copyButton].onClick = [this] { proc.abCopy(); };
-    buttons[undoButton].onClick = [this] { proc.undoStep(); };
-    buttons[redoButton].onClick = [this] { proc.redoStep(); };
+        { setChoice(view.parameter(Param::age), a); };
+    buttons[powerButton].onClick = [this] { toggleSwitch(view.parameter(Param::bypass)); };
+    buttons[aButton].onClick = [this] { view.history().select(0); };
+    buttons[bButton].onClick = [this] { view.history().select(1); };
+    buttons[copyButton].onClick = [this] { view.history().copyToOther(); };
+    buttons[undoButton].onClick = [this] { view.history().undo(); };
+    buttons[redoButton].onClick = [this] { view.history().redo(); };
 
     mixLock.setClickingTogglesState(true);
-    mixLock.setToggleState(proc.mixLock(), juce::dontSendNotification);
-    mixLock.onClick = [this] { proc.setMixLock(mixLock.getToggleState()); };
+    mixLock.setToggleState(view.session().mixLock(), juce::dontSendNotification);
+    mixLock.onClick = [this] { view.session().setMixLock(mixLock.getToggleState()); };
 
-    presetBox.onStep = [this](int direction) { preset_menu::step(proc, direction); };
+    presetBox.onStep = [this](int direction) { preset_menu::step(view.presets(), direction); };
     presetBox.onMenu = [this] { showPresetMenu(); };
 
     for (size_t i = 0; i < knobs.size(); ++i)
@@ -101,10 +101,10 @@ void RidoZezeEditor::wireControls()
 
 void RidoZezeEditor::clickHead(int button)
 {
-    const auto click = teui::clickHeadButton(teui::modeFromValue(proc.value(Param::mode)), button);
+    const auto click = teui::clickHeadButton(teui::modeFromValue(view.value(Param::mode)), button);
     if (click.mode >= 0)
     {
-        setChoice(proc.parameter(Param::mode), click.mode);
+        setChoice(view.parameter(Param::mode), click.mode);
         return;
     }
     warnText = click.warning;
@@ -122,20 +122,20 @@ void RidoZezeEditor::openMenu(juce::PopupMenu menu, const juce::PopupMenu::Optio
 void RidoZezeEditor::showModeMenu()
 {
     const auto area = localAreaToGlobal(modeFieldBounds());
-    openMenu(teui::modeMenu(teui::modeFromValue(proc.value(Param::mode))),
+    openMenu(teui::modeMenu(teui::modeFromValue(view.value(Param::mode))),
              juce::PopupMenu::Options().withTargetScreenArea(area).withStandardItemHeight(
                  juce::roundToInt(22.0f * uiScale)),
              [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
              {
                  if (safe != nullptr && result > 0)
-                     setChoice(safe->proc.parameter(Param::mode), result - 1);
+                     setChoice(safe->view.parameter(Param::mode), result - 1);
              });
 }
 
 void RidoZezeEditor::showPresetMenu()
 {
-    const auto files = RidoZezeProcessor::userFiles();
-    openMenu(preset_menu::build(proc.factoryIndex(), files, proc.presetFile()),
+    const auto files = PresetLibrary::userFiles();
+    openMenu(preset_menu::build(view.presets().factoryIndex(), files, view.presets().presetFile()),
              juce::PopupMenu::Options()
                  .withTargetComponent(&presetBox)
                  .withMinimumWidth(presetBox.getWidth())
@@ -145,28 +145,31 @@ void RidoZezeEditor::showPresetMenu()
                  if (safe == nullptr)
                      return;
                  preset_menu::choose(
-                     safe->proc, result, files, [safe] { safe->askSave(); }, [safe] { safe->askLoad(); });
+                     safe->view.presets(), result, files, [safe] { safe->askSave(); },
+                     [safe] { safe->askLoad(); });
              });
 }
 
 void RidoZezeEditor::askSave()
 {
-    RidoZezeProcessor::userDir().createDirectory();
-    fileChooser = std::make_unique<juce::FileChooser>("Save preset", preset_menu::proposedSaveFile(proc),
-                                                      preset_file::kPattern);
+    PresetLibrary::folder().createDirectory();
+    fileChooser = std::make_unique<juce::FileChooser>(
+        "Save preset",
+        preset_menu::proposedSaveFile(view.presets().factoryIndex(), view.session().presetName()),
+        preset_file::kPattern);
     fileChooser->launchAsync(
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
             juce::FileBrowserComponent::warnAboutOverwriting,
         [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](const juce::FileChooser& fc)
         {
             if (safe != nullptr)
-                safe->proc.saveUserFile(fc.getResult());
+                safe->view.presets().saveUserFile(fc.getResult());
         });
 }
 
 void RidoZezeEditor::askLoad()
 {
-    const auto dir = RidoZezeProcessor::userDir();
+    const auto dir = PresetLibrary::folder();
     dir.createDirectory();
     fileChooser = std::make_unique<juce::FileChooser>("Load preset", dir, preset_file::kPattern);
     fileChooser->launchAsync(
@@ -181,7 +184,7 @@ void RidoZezeEditor::askLoad()
 void RidoZezeEditor::loadChosen(const juce::File& file)
 {
     if (file.existsAsFile())
-        proc.applyUserFile(file);
+        view.presets().applyUserFile(file);
 }
 
 bool RidoZezeEditor::onLogo(juce::Point<float> point) const

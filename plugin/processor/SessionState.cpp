@@ -1,4 +1,4 @@
-#include "plugin/SessionState.h"
+#include "plugin/processor/SessionState.h"
 
 namespace
 {

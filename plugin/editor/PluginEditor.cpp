@@ -1,4 +1,6 @@
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
+
+#include "plugin/processor/PluginProcessor.h"
 
 #include "plugin/ControlWrites.h"
 #include "resources/KnobArtwork.h"
@@ -145,7 +147,7 @@ juce::String percentText(int percent)
 }
 } // namespace
 
-RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEditor(p), proc(p)
+RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEditor(p), view(p)
 {
     setOpaque(true);
     setUpKnobs();
@@ -241,7 +243,7 @@ void RidoZezeEditor::setUpButtons()
         auto& b = buttons[(size_t)kSwitches[i].first];
         b.setClickingTogglesState(true);
         buttonAttachments[i] = std::make_unique<juce::ButtonParameterAttachment>(
-            proc.parameter(kSwitches[i].second), b, nullptr);
+            view.parameter(kSwitches[i].second), b, nullptr);
     }
 }
 
@@ -264,7 +266,7 @@ void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, Param p)
 {
     sliderAttachments[slot].reset();
     sliderAttachments[slot] =
-        std::make_unique<juce::SliderParameterAttachment>(proc.parameter(p), slider, nullptr);
+        std::make_unique<juce::SliderParameterAttachment>(view.parameter(p), slider, nullptr);
 }
 
 void RidoZezeEditor::showSync(bool sync)
@@ -297,7 +299,7 @@ juce::Rectangle<int> RidoZezeEditor::modeFieldBounds() const
 
 int RidoZezeEditor::chosenWidth() const
 {
-    const int stored = proc.editorWidth();
+    const int stored = view.session().editorWidth();
     return stored >= kMinWidth && stored <= kMaxWidth ? stored : kBaseWidth;
 }
 
@@ -321,7 +323,7 @@ bool RidoZezeEditor::keepOnScreen()
     const int wanted = heldBack ? chosenWidth() : getWidth();
     if (!heldBack && !restoringSize)
     {
-        proc.setEditorWidth(wanted);
+        view.session().setEditorWidth(wanted);
         screenHeldWidth = 0;
     }
     const int width = juce::jmin(wanted, widestOnScreen());

@@ -1,6 +1,6 @@
-#include "plugin/PresetFile.h"
+#include "plugin/processor/PresetFile.h"
 
-#include "plugin/ForeignData.h"
+#include "plugin/processor/ForeignData.h"
 
 namespace preset_file
 {

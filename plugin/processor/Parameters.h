@@ -190,22 +190,5 @@ constexpr const ParameterRow& row(Param p)
     return kParameters[static_cast<size_t>(p)];
 }
 
-// A parameter's place in engineIds (the bypass has none).
-constexpr size_t engineIndex(Param p)
-{
-    const auto i = static_cast<size_t>(p);
-    return i < static_cast<size_t>(Param::bypass) ? i : i - 1;
-}
-
-// Every parameter but the host bypass, in the host's order: what the engine push reads.
-constexpr std::array<const char*, kNumParams - 1> engineIds()
-{
-    std::array<const char*, kNumParams - 1> ids{};
-    for (const auto& r : kParameters)
-        if (r.param != Param::bypass)
-            ids[engineIndex(r.param)] = r.id;
-    return ids;
-}
-
 // The text of a frequency in hertz, as the cut filters show it.
 juce::String hzText(float hz);

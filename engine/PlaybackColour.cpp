@@ -67,6 +67,7 @@ void PlaybackColour::prepare(double fs, const rm::Matcher& m, bool matching)
     matcher = m;
     matchActive = matching;
     rampLength = gainRampLength(fs);
+    fadeLength = std::max(1, static_cast<int>(std::lround(0.002 * fs)));
 
     // The compression x (1 - A |x| / (1 + B |x|)) peaks here; beyond it the curve stays flat.
     const double d = saturationB - saturationA;
@@ -91,6 +92,8 @@ void PlaybackColour::reset(int age)
     }
     agePrev = 0.0;
     oversampled.reset();
+    oversampledShare = antialias ? 1.0 : 0.0;
+    fadeLeft = 0;
     for (int k = 0; k < 3; ++k)
     {
         weight[k] = k == age ? 1.0 : 0.0;
@@ -191,9 +194,14 @@ void PlaybackColour::stepAgeRamp()
 
 void PlaybackColour::setAntialias(bool on)
 {
-    if (on != antialias)
+    if (on == antialias)
+        return;
+    // From silence when it was not running; a fade under way turns round where it is.
+    if (oversampledShare == 0.0)
         oversampled.reset();
     antialias = on;
+    fadeLeft = fadeLength;
+    fadeStep = ((on ? 1.0 : 0.0) - oversampledShare) / fadeLength;
 }
 
 double PlaybackColour::saturate(double x) const
@@ -215,7 +223,7 @@ void PlaybackColour::process(const double* headSum, const TapeTransport::Motion*
 {
     // Matching holds over a run; a crossfade may end within one, but only a design starts one.
     const bool crossfading = ageRampCount > 0;
-    if (antialias)
+    if (antialias || fadeLeft > 0)
         runAs<true>(crossfading, headSum, motion, out, count);
     else
         runAs<false>(crossfading, headSum, motion, out, count);
@@ -325,11 +333,24 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
         for (int at = 0; at < count; at += Oversampled::kPiece)
         {
             const int piece = std::min(Oversampled::kPiece, count - at);
+            double x[Oversampled::kPiece];
             for (int i = 0; i < piece; ++i)
-                oversampled.feed(i, driven(at + i));
+            {
+                x[i] = driven(at + i);
+                oversampled.feed(i, x[i]);
+            }
             oversampled.shape(piece, [clampAt](double v) { return saturateWithin(v, clampAt); });
             for (int i = 0; i < piece; ++i)
-                aged(at + i, oversampled.take(i));
+            {
+                double s = oversampled.take(i);
+                if (fadeLeft > 0)
+                {
+                    oversampledShare = --fadeLeft > 0 ? oversampledShare + fadeStep : (antialias ? 1.0 : 0.0);
+                    const double direct = saturateWithin(x[i], clampAt);
+                    s = direct + oversampledShare * (s - direct);
+                }
+                aged(at + i, s);
+            }
         }
     }
     else

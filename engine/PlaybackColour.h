@@ -43,7 +43,8 @@ public:
     }
 
     // Whether the saturation runs oversampled, so that its harmonics do not fold back into the band; off, it
-    // runs at the rate as it always did. A change starts the oversampling from silence.
+    // runs at the rate as it always did. A change crossfades between the two over 2 ms, since the
+    // oversampling's filters delay the playback by a few samples.
     void setAntialias(bool on);
     bool antialiased() const { return antialias; }
 
@@ -103,6 +104,11 @@ private:
     double limit = 0.0;
     bool antialias = false;
     Oversampled oversampled;
+    // The oversampled saturation's share of the output, moving by fadeStep for fadeLeft more samples.
+    double oversampledShare = 0.0;
+    double fadeStep = 0.0;
+    int fadeLeft = 0;
+    int fadeLength = 1;
 
     Biquad playbackHighpass;
     double pre[2] = {1.0, 0.0};

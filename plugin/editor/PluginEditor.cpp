@@ -2,7 +2,7 @@
 
 #include "plugin/processor/PluginProcessor.h"
 
-#include "plugin/ControlWrites.h"
+#include "plugin/processor/ControlWrites.h"
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
@@ -394,14 +394,14 @@ juce::PopupMenu RidoZezeEditor::sizeMenu() const
     for (size_t i = 0; i < kSizes.size(); ++i)
         menu.addItem((int)i + 1, percentText(kSizes[i]), true, std::abs(current - kSizes[i]) <= 1);
     menu.addSeparator();
-    menu.addItem(antialiasItem, row(Param::antialias).name, true, proc.value(Param::antialias) >= 0.5f);
+    menu.addItem(antialiasItem, row(Param::antialias).name, true, view.value(Param::antialias) >= 0.5f);
     return menu;
 }
 
 void RidoZezeEditor::sizeMenuChosen(int result)
 {
     if (result == antialiasItem)
-        toggleSwitch(proc.parameter(Param::antialias));
+        toggleSwitch(view.parameter(Param::antialias));
     else if (result > 0 && result <= (int)kSizes.size())
         chooseSize(kSizes[(size_t)result - 1]);
 }

@@ -186,3 +186,42 @@ TEST(Antialias, OffTheEngineRendersBitForBitAsBeforeTheSwitchExisted)
     EXPECT_EQ(busyRenderHash(48000.0), 0x95a9e0d7bf5a24a5ull);
     EXPECT_EQ(busyRenderHash(44100.0), 0xb33b0749141a491bull);
 }
+
+TEST(Antialias, TurningItOnOrOffMidToneMakesNoClick)
+{
+    // The oversampled playback runs a few samples later: a switch at once would jump by about a third of
+    // the tone's level. Over the fade the output may move from sample to sample no more than the tone
+    // itself moves with the switch either way (2 % for the harmonics that the fade's mix of the two adds).
+    const double fs = 48000.0;
+    auto e = std::make_unique<te1::RidoZeze>();
+    te1::EngineSettings s = toneSettings(5.0, 3.0, false);
+    e->set(s);
+    e->prepare(fs, 1, 1);
+    e->transport().settle();
+    e->transport().spliceOf().moveTo(10.0);
+    const int blocks = 400;
+    std::vector<double> out(static_cast<std::size_t>(blocks) * 512);
+    double x[512];
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            x[i] = 0.5 * std::sin(2.0 * M_PI * 1000.0 * (b * 512 + i) / fs);
+        s.antialias = b >= 300 && b < 350;
+        const double* in[1] = {x};
+        double* y[1] = {out.data() + b * 512};
+        e->set(s);
+        e->process(in, y, 512);
+    }
+    const auto largestStep = [&out](int fromBlock, int toBlock)
+    {
+        double step = 0.0;
+        for (std::size_t n = static_cast<std::size_t>(fromBlock) * 512 + 1;
+             n < static_cast<std::size_t>(toBlock) * 512; ++n)
+            step = std::max(step, std::fabs(out[n] - out[n - 1]));
+        return step;
+    };
+    const double steady = std::max(largestStep(250, 300), largestStep(320, 350));
+    ASSERT_GT(steady, 0.01) << "the tone plays";
+    EXPECT_LE(largestStep(300, 301), 1.02 * steady) << "turned on";
+    EXPECT_LE(largestStep(350, 351), 1.02 * steady) << "turned off";
+}

@@ -11,6 +11,10 @@ FUZZ_SECONDS ?= 10
 # The fuzzers of fuzz/, by name: NAME_fuzzer.cpp, seeded from fuzz/corpus/NAME where that exists.
 FUZZERS = $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 CLANG_BUILD ?= build-clang
+# The arm64 cross builds: the whole project, and the engine alone for `make test`.
+ARM64_BUILD ?= build-arm64
+ARM64_ENGINE_BUILD ?= build-arm64-engine
+ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
 VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
 VALIDATE = scripts/with-xvfb $(BUILD)/bin/korvane-validate --vst3 $(VST3) --lv2 $(ARTEFACTS)/LV2/Korvane.lv2
 TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
@@ -24,7 +28,8 @@ TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions
 BATTERY_LOG = $(BUILD)/battery.log
 
 .PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak \
-	test-sanitize test-asan test-clang test-tsan tsan-build format format-check
+	test-sanitize test-asan test-clang test-tsan tsan-build format format-check \
+	arm64-build package-arm64 test-arm64 test-arm64-engine
 
 all: build
 
@@ -45,6 +50,7 @@ test: deps
 	$(MAKE) --no-print-directory build || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
 	$(MAKE) --no-print-directory test-clang || status=1; \
+	$(MAKE) --no-print-directory test-arm64-engine || status=1; \
 	$(MAKE) --no-print-directory tsan-build || status=1; \
 	scripts/battery-log run $(BATTERY_LOG) $(TSAN_BATTERY) || status=1; \
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) || status=1; \
@@ -76,6 +82,15 @@ test-clang: deps
 	  -DKORVANE_WITH_JUCE=OFF >/dev/null
 	@cmake --build $(CLANG_BUILD) -j$(JOBS) --target korvane_engine_tests
 	@ctest --test-dir $(CLANG_BUILD) --output-on-failure -j$(JOBS)
+
+# The engine tests cross-built for arm64 and run under qemu-user, where the bootstrap installed
+# the cross toolchain (on x86-64 machines).
+test-arm64-engine: deps
+	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64-static >/dev/null; then \
+	  echo "test-arm64-engine: skipped, no aarch64-linux-gnu-g++ or qemu-aarch64-static"; exit 0; fi; \
+	cmake -S . -B $(ARM64_ENGINE_BUILD) $(ARM64_CMAKE) -DKORVANE_WITH_JUCE=OFF >/dev/null && \
+	cmake --build $(ARM64_ENGINE_BUILD) -j$(JOBS) --target korvane_engine_tests && \
+	ctest --test-dir $(ARM64_ENGINE_BUILD) --output-on-failure -j$(JOBS)
 
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WITH_JUCE=OFF -DKORVANE_SANITIZE=ON >/dev/null
@@ -129,6 +144,24 @@ uninstall:
 package: build
 	@cmake --build $(BUILD) --target package
 	@ls $(BUILD)/korvane_*.deb
+
+# The whole project cross-built for arm64 in $(ARM64_BUILD); the bootstrap first adds the arm64
+# libraries beside the machine's own.
+arm64-build:
+	@KORVANE_ARM64=1 bash scripts/bootstrap
+	@cmake -S . -B $(ARM64_BUILD) $(ARM64_CMAKE) >/dev/null
+	@cmake --build $(ARM64_BUILD) -j$(JOBS)
+
+package-arm64: arm64-build
+	@cmake --build $(ARM64_BUILD) --target package
+	@lintian --fail-on error $(ARM64_BUILD)/korvane_*_arm64.deb
+	@ls $(ARM64_BUILD)/korvane_*_arm64.deb
+
+# Under qemu-user: the engine tests, the processor tests, and the arm64 renderer against this
+# machine's in every mode.
+test-arm64: arm64-build build test-arm64-engine
+	@scripts/qemu-arm64 $(ARM64_BUILD)/bin/korvane_tests --gtest_filter=$(ARM64_PROCESSOR_TESTS)
+	@bash tests/arm64/compare-renders $(BUILD)/bin/korvane-render $(ARM64_BUILD)/bin/korvane-render
 
 # fuzz: builds every libFuzzer target of fuzz/ with clang, ASan and UBSan in $(FUZZ_BUILD) and runs
 # each for FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.

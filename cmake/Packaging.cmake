@@ -18,10 +18,19 @@ endif()
 # Files made from the built programs: the renderer's man page from its own --help, the icons
 # drawn by the artwork tool, and the compressed changelog and man page Debian wants.
 set(KORVANE_RENDER_MAN "${KORVANE_PACKAGE_FILES}/korvane-render.1.gz")
+# A cross build's renderer runs under the emulator; help2man takes it through a script of its name.
+set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:korvane-render>)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(KORVANE_RENDER_FOR_HELP "${KORVANE_PACKAGE_FILES}/emulated/korvane-render")
+  string(JOIN " " KORVANE_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+  file(GENERATE OUTPUT "${KORVANE_RENDER_FOR_HELP}"
+    CONTENT "#!/bin/sh\nexec ${KORVANE_EMULATOR} \"$<TARGET_FILE:korvane-render>\" \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
 add_custom_command(OUTPUT "${KORVANE_RENDER_MAN}"
   COMMAND "${KORVANE_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION}
     "--name=put an audio file through the Korvane tape echo" --output=korvane-render.1
-    "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" $<TARGET_FILE:korvane-render>
+    "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" "${KORVANE_RENDER_FOR_HELP}"
   COMMAND "${KORVANE_GZIP}" -9nf korvane-render.1
   WORKING_DIRECTORY "${KORVANE_PACKAGE_FILES}"
   DEPENDS korvane-render "${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m"
@@ -101,8 +110,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for its target, which dpkg on the build machine does not name.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 # The framework opens the X libraries at run time, so no binary names them and dpkg-shlibdeps
-# cannot find them: the windows need X11 and Xext, the rest only refine them.
+# cannot find them: the windows need X11 and Xext, the rest only refine them; JACK, opened the
+# same way, is where the standalone app plays when a server runs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, libjack-jackd2-0 | libjack-0.125")
 include(CPack)

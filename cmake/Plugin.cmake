@@ -32,6 +32,7 @@ juce_add_plugin(Korvane
 file(GLOB KORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/plugin/processor/*.cpp"
   "${CMAKE_SOURCE_DIR}/plugin/editor/*.cpp"
+  "${CMAKE_SOURCE_DIR}/plugin/standalone/*.cpp"
   "${CMAKE_SOURCE_DIR}/ui/*.cpp"
   "${CMAKE_SOURCE_DIR}/presets/*.cpp")
 target_sources(Korvane PRIVATE ${KORVANE_PLUGIN_SOURCES})
@@ -55,6 +56,18 @@ target_compile_definitions(Korvane PUBLIC
   "JucePlugin_LV2URI=\"${KORVANE_LV2_URI}\""
   "JucePlugin_LV2PluginClass=\"lv2:DelayPlugin\""
   "JucePlugin_LV2License=\"${KORVANE_LICENSE_URI}\"")
+
+# JACK for the standalone app: the framework opens libjack at run time, so the header is all the
+# build needs and the app runs without JACK installed. The app's own start-up, which asks for
+# JACK first, lives in plugin/standalone/; only the standalone target pulls it from the library.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  find_path(KORVANE_JACK_INCLUDE jack/jack.h)
+  if(NOT KORVANE_JACK_INCLUDE)
+    message(FATAL_ERROR "jack/jack.h not found: install libjack-jackd2-dev (scripts/bootstrap does)")
+  endif()
+  target_compile_definitions(Korvane PUBLIC JUCE_JACK=1)
+endif()
+target_compile_definitions(Korvane_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 target_include_directories(Korvane PUBLIC "${CMAKE_SOURCE_DIR}")
 

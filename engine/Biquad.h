@@ -6,14 +6,23 @@ namespace te1
 {
 
 // The transposed direct form II recursion, for one section or for several side by side as vector lanes
-// (which go by reference: passing them by value would depend on the target's ABI).
+// (which go by reference: passing them by value would depend on the target's ABI). The output's feedback
+// comes last in s1 and is the product s2 fuses, so that the recursion from y to the next y is two steps.
 template <typename T>
 inline void runSection(const T& x, T& y, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2,
                        T& s1, T& s2)
 {
     y = b0 * x + s1;
-    s1 = b1 * x - unfused(a1 * y) + s2;
-    s2 = b2 * x - unfused(a2 * y);
+    s1 = (b1 * x + s2) - a1 * y;
+    s2 = unfused(b2 * x) - a2 * y;
+}
+
+// One step of the one-pole low-pass state += coef * (x - state), as (1 - coef) * state + coef * x so that
+// the state's own recursion is one multiply-add (the input's product rounds alone, for every target to
+// fuse the same one); doubles or lanes of them.
+template <typename T, typename C> inline void onePoleStep(T& state, const C& coef, const T& x)
+{
+    state = (1.0 - coef) * state + unfused(coef * x);
 }
 
 // Second-order section in transposed direct form II, a0 normalised to 1. A redesign writes the five

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Biquad.h"
+#include "EngineSettings.h"
 #include "FilterDesign.h"
+#include "Laws.h"
 #include "Smoothing.h"
 
 namespace te1
@@ -77,7 +79,9 @@ private:
     double cutGlideStep = 0.0;
     int rampLength = 1;
 
-    Smoothed feedbackGain{0.152580839480749, 0.152580839480749};
+    // The loop starts at the gain of the feedback dial's default.
+    static double defaultGain() { return dialLaw(feedbackLawDb, EngineSettings{}.feedback); }
+    Smoothed feedbackGain{defaultGain(), defaultGain()};
     Biquad feedbackTone;
     Ramp toneGain{1.0, 1.0, 0.0, 0};
     // The mode the tone was last set for.

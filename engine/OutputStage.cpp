@@ -1,4 +1,5 @@
 #include "OutputStage.h"
+#include "Biquad.h"
 #include "Laws.h"
 
 #include <algorithm>
@@ -140,11 +141,11 @@ void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, doub
     Pair in;
     std::memcpy(&in, x, sizeof in);
     Pair d = inputGain * in;
-    s.shelf += f.shelfCoef * (d - s.shelf);
+    onePoleStep(s.shelf, f.shelfCoef, d);
     d -= f.shelfMix * s.shelf;
 
     Pair v = f.lowpass.b0 * d + s.lowpassS1;
-    s.lowpassS1 = f.lowpass.b1 * d - f.lowpass.a1 * v + s.lowpassS2;
+    s.lowpassS1 = (f.lowpass.b1 * d + s.lowpassS2) - f.lowpass.a1 * v;
     s.lowpassS2 = f.lowpass.b2 * d - f.lowpass.a2 * v;
     if (Allpass)
     {

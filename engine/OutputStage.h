@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterDesign.h"
+#include "Lanes.h"
 #include "Smoothing.h"
 
 #include <array>
@@ -50,7 +51,7 @@ public:
     double dryAllpassCoef() const { return dryAllpass; }
 
 private:
-    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+    using Pair = Doubles2;
 
     // What the glides' values make of a frame, the same for every frame while they rest.
     struct Weights

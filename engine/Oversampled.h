@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 namespace te1
 {
 
@@ -43,7 +45,7 @@ public:
 
 private:
     // Both of a half-band stage's allpass chains side by side, the first in lane 0.
-    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+    using Pair = Doubles2;
     // One way through a half-band stage with N coefficients: its two allpass chains at the lower rate, each
     // of first-order sections (a + z^-1) / (1 + a z^-1) one after another.
     template <int N> class HalfBand

@@ -1,5 +1,6 @@
 #include "PlaybackColour.h"
 #include "HeadPlacement.h"
+#include "Lanes.h"
 #include "Maths.h"
 #include "Smoothing.h"
 
@@ -57,7 +58,7 @@ private:
 const SoftLimit kSoftLimit;
 
 // The three age chains side by side, the fourth lane idle.
-typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+using Lanes = Doubles4;
 
 } // namespace
 
@@ -301,7 +302,7 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
             y = g0 * y + g1 * preIn;
             preIn = in;
         }
-        onePole += g * (y - onePole);
+        onePoleStep(onePole, g, y);
         return lowpass.process(onePole) * gain;
     };
     // Sample n from the saturation's s on.
@@ -311,7 +312,7 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
         if constexpr (Matching)
             z = pre0 * s + pre1 * agePreIn;
         agePreIn = s;
-        ageState += ageCoef * (z - ageState);
+        onePoleStep(ageState, ageCoef, z);
         Lanes age;
         runSection(ageState, age, b0, b1, b2, a1, a2, s1, s2);
 

@@ -1,4 +1,6 @@
 #include "RecordInput.h"
+#include "Biquad.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -52,7 +54,7 @@ void RecordInput::condition(const double* in, double* out, int count)
     for (int n = 0; n < count; ++n)
     {
         const double x = in[n];
-        high += highpassCoef * (x - high);
+        onePoleStep(high, highpassCoef, x);
         double u = x - high;
         if (matchActive)
         {
@@ -60,7 +62,7 @@ void RecordInput::condition(const double* in, double* out, int count)
             u = fir0 * u + fir1 * pre;
             pre = v;
         }
-        low += lowpassCoef * (u - low);
+        onePoleStep(low, lowpassCoef, u);
         out[n] = low;
     }
     highpassState = high;
@@ -87,7 +89,7 @@ template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine
 
 void RecordInput::hum(double* out, int count)
 {
-    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    using Lanes = Doubles4;
     constexpr int lanes = sizeof(Lanes) / sizeof(double);
     for (int at = 0; at < count; at += humRun)
     {

@@ -1,4 +1,6 @@
 #include "Spring.h"
+#include "CpuFeatures.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -8,6 +10,15 @@
 namespace te1
 {
 
+// Where a late quarter runs: lane 6 takes its input from lane `spring` of feed and lane 7 from lane
+// 3 + spring, and their outputs go to the same lanes of drain.
+struct SpringSpare
+{
+    const float (*feed)[Spring::kLanes];
+    float (*drain)[Spring::kLanes];
+    int spring;
+};
+
 namespace
 {
 
@@ -16,8 +27,8 @@ using rm::kReferenceLimit;
 
 // Lane groups of the eight chain lanes, as wide as each target's registers. The chains run in float:
 // their coefficients are rounded to float in the design, so the arithmetic is all that rounds.
-typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
-typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
+using Lanes8 = Floats8;
+using Lanes4 = Floats4;
 
 // Everything the chain kernels call is inlined into them, so each compiles it for its own target.
 #define KORVANE_SPRING_INLINE inline __attribute__((always_inline))
@@ -33,34 +44,41 @@ template <typename V, typename T> KORVANE_SPRING_INLINE void store(T* p, const V
     std::memcpy(p, &v, sizeof v);
 }
 
-// One dispersion allpass section on a lane group; the same operations, in the same order, as the
-// reference (fused where the target has FMA).
-template <typename V> KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, const V& a1, const V& a2)
+// One dispersion allpass section on a lane group (fused where the target has FMA). Plain: c1, c2 are
+// apA1, apA2. Exact: c1 = apA1 + 2 and c2 = 1 - apA2, which float holds to their own precision where the
+// coefficients themselves, near -2 and 1, lose the low bits that move the poles; the same section,
+// rearranged around u = w - v, with two more additions and the same multiply-adds.
+template <typename V, bool Exact>
+KORVANE_SPRING_INLINE void section(V& v, V& s1, V& s2, const V& c1, const V& c2)
 {
-    const V w = a2 * v + s1;
-    s1 = a1 * (v - w) + s2;
-    s2 = v - a2 * w;
-    v = w;
+    if constexpr (Exact)
+    {
+        const V u = s1 - c2 * v;
+        const V w = v + u;
+        s1 = (s2 + (u + u)) - c1 * u;
+        s2 = c2 * w - u;
+        v = w;
+    }
+    else
+    {
+        const V w = c2 * v + s1;
+        s1 = c1 * (v - w) + s2;
+        s2 = v - c2 * w;
+        v = w;
+    }
 }
 
 using Row = float[Spring::kLanes];
 
 constexpr int kUnroll = 8;
 
-// Where a late quarter runs: lane 6 takes its input from lane `spring` of feed and lane 7 from lane
-// 3 + spring, and their outputs go to the same lanes of drain.
-struct Spare
-{
-    const Row* feed;
-    Row* drain;
-    int spring;
-};
+using Spare = SpringSpare;
 
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy,
 // with room for the spare lanes' moves: Feed takes lanes 6 and 7 in from the spare's feed, Drain puts them
 // out to its drain (the group from `lane` on holds them as its last two).
-template <typename V, int N, bool Feed, bool Drain>
+template <typename V, bool Exact, int N, bool Feed, bool Drain>
 KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
                                        const V& a2, const Spare& spare)
 {
@@ -89,7 +107,7 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
         }
 #pragma GCC unroll 16
         for (int n = 0; n < N; ++n)
-            section(v, p[n], q[n], a1, a2);
+            section<V, Exact>(v, p[n], q[n], a1, a2);
         store(buf[t] + lane, v);
         if constexpr (Drain)
         {
@@ -117,22 +135,22 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
 }
 
 // The last `rest` sections in one pass too: a lone section would wait on its own recursion every sample.
-template <typename V, int N, bool Feed, bool Drain>
+template <typename V, bool Exact, int N, bool Feed, bool Drain>
 KORVANE_SPRING_INLINE void runRest(int rest, Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
                                    const V& a2, const Spare& spare)
 {
     if constexpr (N > 0)
     {
         if (rest == N)
-            runSections<V, N, Feed, Drain>(s1, s2, buf, count, lane, a1, a2, spare);
+            runSections<V, Exact, N, Feed, Drain>(s1, s2, buf, count, lane, a1, a2, spare);
         else
-            runRest<V, N - 1, Feed, Drain>(rest, s1, s2, buf, count, lane, a1, a2, spare);
+            runRest<V, Exact, N - 1, Feed, Drain>(rest, s1, s2, buf, count, lane, a1, a2, spare);
     }
 }
 
 // Every section for one lane group, G sections a pass (as many as the target's registers hold); with
 // Moves, the first pass feeds the spare lanes and the last drains them.
-template <typename V, int G, bool Moves>
+template <typename V, bool Exact, int G, bool Moves>
 KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, float a1,
                                     float a2, const Spare& spare)
 {
@@ -140,60 +158,63 @@ KORVANE_SPRING_INLINE void runLanes(Row* s1, Row* s2, Row* buf, int count, int s
     const V va2 = V{} + a2;
     if (stages <= G)
     {
-        runRest<V, G, Moves, Moves>(stages, s1, s2, buf, count, lane, va1, va2, spare);
+        runRest<V, Exact, G, Moves, Moves>(stages, s1, s2, buf, count, lane, va1, va2, spare);
         return;
     }
-    runSections<V, G, Moves, false>(s1, s2, buf, count, lane, va1, va2, spare);
+    runSections<V, Exact, G, Moves, false>(s1, s2, buf, count, lane, va1, va2, spare);
     int j = G;
     for (; j + G < stages; j += G)
-        runSections<V, G, false, false>(s1 + j, s2 + j, buf, count, lane, va1, va2, spare);
-    runRest<V, G, false, Moves>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2, spare);
+        runSections<V, Exact, G, false, false>(s1 + j, s2 + j, buf, count, lane, va1, va2, spare);
+    runRest<V, Exact, G, false, Moves>(stages - j, s1 + j, s2 + j, buf, count, lane, va1, va2, spare);
 }
 
-template <typename V, int G>
+template <typename V, bool Exact, int G>
 KORVANE_SPRING_INLINE void runGroup(Row* s1, Row* s2, Row* buf, int count, int stages, int lane, float a1,
                                     float a2, const Spare* spare)
 {
     if (spare != nullptr)
-        runLanes<V, G, true>(s1, s2, buf, count, stages, lane, a1, a2, *spare);
+        runLanes<V, Exact, G, true>(s1, s2, buf, count, stages, lane, a1, a2, *spare);
     else
-        runLanes<V, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
+        runLanes<V, Exact, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
 }
 
-// The chain kernels. Where the target has them, all eight lanes go in one register, the spare lanes 6 and
-// 7 included; with FMA a section takes three fused steps and a subtraction instead of seven.
-// spare: where lanes 6 and 7 run a late quarter (null: they run as the others).
-void runChainsBaseline(Row* s1, Row* s2, Row* buf, int count, int stages, float a1, float a2,
+// The chain kernels, one per form and target: Spring takes one at prepare. Where the target has them, all
+// eight lanes go in one register, the spare lanes 6 and 7 included; with FMA a section takes three fused
+// steps and one or three additions instead of seven or nine. spare: where lanes 6 and 7 run a late
+// quarter (null: they run as the others).
+template <bool Exact>
+void runChainsBaseline(Row* s1, Row* s2, Row* buf, int count, int stages, float c1, float c2,
                        const Spare* spare)
 {
-    runGroup<Lanes4, 4>(s1, s2, buf, count, stages, 0, a1, a2, nullptr);
-    runGroup<Lanes4, 4>(s1, s2, buf, count, stages, 4, a1, a2, spare);
+    runGroup<Lanes4, Exact, 4>(s1, s2, buf, count, stages, 0, c1, c2, nullptr);
+    runGroup<Lanes4, Exact, 4>(s1, s2, buf, count, stages, 4, c1, c2, spare);
 }
 
 #ifdef KORVANE_ENGINE_DISPATCH
+template <bool Exact>
 __attribute__((target("avx2"))) void runChainsAvx2(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                   float a1, float a2, const Spare* spare)
+                                                   float c1, float c2, const Spare* spare)
 {
-    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
+    runGroup<Lanes8, Exact, 6>(s1, s2, buf, count, stages, 0, c1, c2, spare);
 }
 
+template <bool Exact>
 __attribute__((target("avx2,fma"))) void runChainsAvx2Fma(Row* s1, Row* s2, Row* buf, int count, int stages,
-                                                          float a1, float a2, const Spare* spare)
+                                                          float c1, float c2, const Spare* spare)
 {
-    runGroup<Lanes8, 6>(s1, s2, buf, count, stages, 0, a1, a2, spare);
+    runGroup<Lanes8, Exact, 6>(s1, s2, buf, count, stages, 0, c1, c2, spare);
 }
 #endif
 
-void runChains([[maybe_unused]] const CpuFeatures& cpu, Row* s1, Row* s2, Row* buf, int count, int stages,
-               float a1, float a2, const Spare* spare)
+template <bool Exact> Spring::ChainKernel chainKernel([[maybe_unused]] const CpuFeatures& cpu)
 {
 #ifdef KORVANE_ENGINE_DISPATCH
     if (cpu.avx2 && cpu.fma)
-        return runChainsAvx2Fma(s1, s2, buf, count, stages, a1, a2, spare);
+        return runChainsAvx2Fma<Exact>;
     if (cpu.avx2)
-        return runChainsAvx2(s1, s2, buf, count, stages, a1, a2, spare);
+        return runChainsAvx2<Exact>;
 #endif
-    runChainsBaseline(s1, s2, buf, count, stages, a1, a2, spare);
+    return runChainsBaseline<Exact>;
 }
 
 // Calls run(from, n, at) for the pieces of count samples from positions k of the three lines of lengths
@@ -247,8 +268,21 @@ KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m,
 }
 
 // The three springs' reflections side by side; lane 3 carries no spring.
-typedef double Springs __attribute__((vector_size(4 * sizeof(double))));
-typedef float SpringsFloat __attribute__((vector_size(4 * sizeof(float))));
+using Springs = Doubles4;
+using SpringsFloat = Floats4;
+
+// Lanes 0..2 or 3..5 of a row, float or double, widened to the springs' vector.
+KORVANE_SPRING_INLINE void widen(Springs& v, const float* lanes)
+{
+    SpringsFloat narrow;
+    load(narrow, lanes);
+    v = __builtin_convertvector(narrow, Springs);
+}
+
+KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
+{
+    load(v, lanes);
+}
 
 } // namespace
 
@@ -258,12 +292,17 @@ void Spring::prepare(double fs, bool matching, int sections)
     matchActive = matching && rm::matchesAt(fs);
     matcher.fs = fs;
     numStages = std::clamp(sections, 0, MAXN);
-    cpu = cpuFeatures();
 
     const double r = std::exp(-kPi * apBwHz / fs);
     const double theta = 2.0 * kPi * std::min(apHz, kDirectLimit * fs) / fs;
-    apA1 = static_cast<float>(-2.0 * r * std::cos(theta));
-    apA2 = static_cast<float>(r * r);
+    apA1 = -2.0 * r * std::cos(theta);
+    apA2 = r * r;
+    // The poles come nearer 1 as the rate rises: above 48 kHz apA1 and apA2 rounded to float move them
+    // enough that the phase drifts over the tank's round trips; their distances from -2 and 1 do not.
+    const bool exact = fs > rm::kDesignRate + 0.5;
+    chains = exact ? chainKernel<true>(cpuFeatures()) : chainKernel<false>(cpuFeatures());
+    chainC1 = static_cast<float>(exact ? 2.0 + apA1 : apA1);
+    chainC2 = static_cast<float>(exact ? 1.0 - apA2 : apA2);
 
     // Group delay of one section at 900 Hz, in samples.
     const double omega = 5654.8667764616275 / fs;
@@ -355,6 +394,8 @@ void Spring::reset()
     }
     std::memset(chainS1, 0, sizeof chainS1);
     std::memset(chainS2, 0, sizeof chainS2);
+    std::memset(referenceS1, 0, sizeof referenceS1);
+    std::memset(referenceS2, 0, sizeof referenceS2);
     std::memset(leading, 0, sizeof leading);
     leadingSide = 0;
     leadingPrimed = false;
@@ -379,7 +420,7 @@ bool Spring::silent() const
     return true;
 }
 
-template <bool Match> void Spring::feedWith(const double* in, const Row* rows, double* y, int count)
+template <bool Match, typename R> void Spring::feedWith(const double* in, const R* rows, double* y, int count)
 {
     Biquad h1 = hp1;
     Biquad h2 = hp2;
@@ -396,15 +437,15 @@ template <bool Match> void Spring::feedWith(const double* in, const Row* rows, d
         {
             const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
             p1 = d;
-            s1 += design.lp1Coef * (u1 - s1);
+            onePoleStep(s1, design.lp1Coef, u1);
             const double u2 = design.lp2Fir[0] * s1 + design.lp2Fir[1] * p2;
             p2 = s1;
-            s2 += design.lp2Coef * (u2 - s2);
+            onePoleStep(s2, design.lp2Coef, u2);
         }
         else
         {
-            s1 += design.lp1Coef * (d - s1);
-            s2 += design.lp2Coef * (s1 - s2);
+            onePoleStep(s1, design.lp1Coef, d);
+            onePoleStep(s2, design.lp2Coef, s1);
         }
         return l4b.process(l4a.process(s2)) * driveGain;
     };
@@ -433,19 +474,19 @@ template <bool Match> void Spring::feedWith(const double* in, const Row* rows, d
                          const int t = from + m;
                          const double e = drive(in[t]);
                          // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
-                         SpringsFloat a;
-                         SpringsFloat b;
-                         load(a, rows[t]);
-                         load(b, rows[t] + 3);
-                         const Springs f = __builtin_convertvector(a, Springs) * loss;
-                         Springs g = __builtin_convertvector(b, Springs) * loss;
+                         Springs f;
+                         Springs g;
+                         widen(f, rows[t]);
+                         widen(g, rows[t] + 3);
+                         f *= loss;
+                         g *= loss;
                          if constexpr (Match)
                          {
                              const Springs dry = g;
                              g = design.dampFir[0] * g + design.dampFir[1] * prev;
                              prev = dry;
                          }
-                         state += design.dampCoef * (g - state);
+                         onePoleStep(state, design.dampCoef, g);
                          const SpringsFloat o =
                              __builtin_convertvector(sign * state + gain * e, SpringsFloat);
                          const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
@@ -469,7 +510,7 @@ template <bool Match> void Spring::feedWith(const double* in, const Row* rows, d
     store(dampPrev, prev);
 }
 
-void Spring::feed(const double* in, const Row* rows, double* y, int count)
+template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count)
 {
     if (matchActive)
         feedWith<true>(in, rows, y, count);
@@ -509,7 +550,7 @@ void Spring::fillAhead()
     {
         // Lanes 6 and 7 stay silent: the transposition writes zeros, and the chains keep silence silent.
         gather(0, ahead);
-        runChains(cpu, chainS1, chainS2, ahead, aheadSize, numStages, apA1, apA2, nullptr);
+        chains(chainS1, chainS2, ahead, aheadSize, numStages, chainC1, chainC2, nullptr);
         return;
     }
     const int leadingStages = numStages - late;
@@ -519,7 +560,7 @@ void Spring::fillAhead()
     {
         // The late lanes' states are still silent, and their input is too.
         gather(0, now);
-        runChains(cpu, chainS1, chainS2, now, aheadSize, leadingStages, apA1, apA2, nullptr);
+        chains(chainS1, chainS2, now, aheadSize, leadingStages, chainC1, chainC2, nullptr);
         leadingPrimed = true;
     }
     gather(aheadSize, next);
@@ -528,11 +569,11 @@ void Spring::fillAhead()
     for (int i = 0; i < 3; ++i)
     {
         const Spare spare{now, ahead, i};
-        runChains(cpu, chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, apA1, apA2, &spare);
+        chains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, chainC1, chainC2, &spare);
     }
     // Lanes 6 and 7 of the sections after the late ones are spare: what they carry there is never read.
-    runChains(cpu, chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, apA1,
-              apA2, nullptr);
+    chains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, chainC1,
+           chainC2, nullptr);
     leadingSide ^= 1;
 }
 
@@ -553,7 +594,7 @@ void Spring::process(const double* in, double* out, int count)
 
 double Spring::processReference(double x)
 {
-    Row v;
+    double v[kLanes] = {};
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
@@ -563,9 +604,9 @@ double Spring::processReference(double x)
     for (int lane = 0; lane < 6; ++lane)
         for (int j = 0; j < numStages; ++j)
         {
-            float& s1 = chainS1[j][lane];
-            float& s2 = chainS2[j][lane];
-            const float w = apA2 * v[lane] + s1;
+            double& s1 = referenceS1[j][lane];
+            double& s2 = referenceS2[j][lane];
+            const double w = apA2 * v[lane] + s1;
             s1 = apA1 * (v[lane] - w) + s2;
             s2 = v[lane] - apA2 * w;
             v[lane] = w;

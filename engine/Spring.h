@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Biquad.h"
-#include "CpuFeatures.h"
 #include "FilterDesign.h"
 
 #include <vector>
 
 namespace te1
 {
+
+struct SpringSpare;
 
 // Three-spring reverb tank: per spring an outgoing and a returning delay line, each with a chain of
 // dispersive allpass sections, loss and damping at the reflection, and a drive filter in front.
@@ -18,9 +19,10 @@ namespace te1
 // line is only overwritten a whole line length after it was written. Where the lines hold two blocks,
 // the chains' last quarters run in the two spare lanes, a block later than the rest: lane 6 takes those
 // of chains 0, 1 and 2 one after another, lane 7 those of 3, 4 and 5, so a block takes three quarters
-// of the vector sections. processReference() is the plain sample-by-sample form that process() must
-// reproduce; drive one object with only one of them between resets, since process() keeps the chain
-// states up to two blocks ahead and in its own order.
+// of the vector sections. The chains run in float; above 48 kHz in a form whose coefficients keep their
+// precision (see prepare). processReference() is the design sample by sample with the chains in double,
+// which process() must reproduce within the tolerance; drive one object with only one of them between
+// resets, since process() keeps the chain states up to two blocks ahead and in its own order.
 class Spring
 {
 public:
@@ -30,6 +32,10 @@ public:
     // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 spare.
     static constexpr int kLanes = 8;
     static constexpr int kAheadMax = 64;
+    // A chain kernel: count samples of rows through `stages` sections from states s1, s2 on, with the
+    // form's two coefficients; spare, where not null, the late quarter lanes 6 and 7 run.
+    using ChainKernel = void (*)(float (*s1)[kLanes], float (*s2)[kLanes], float (*rows)[kLanes], int count,
+                                 int stages, float c1, float c2, const SpringSpare* spare);
 
     // The drive's one-poles and the damping as designed for the rate.
     struct Design
@@ -94,17 +100,20 @@ private:
     // The drive filters on in, then damping, reflection and line writes for count samples from the chain
     // outputs in rows and the drive; y is the sum of the outgoing waves. One loop, so that the drive's
     // recursions and the damping's overlap.
-    void feed(const double* in, const Row* rows, double* y, int count);
-    template <bool Match> void feedWith(const double* in, const Row* rows, double* y, int count);
+    template <typename R> void feed(const double* in, const R* rows, double* y, int count);
+    template <bool Match, typename R> void feedWith(const double* in, const R* rows, double* y, int count);
     void fillAhead();
     // Copies aheadSize samples of the lines from `offset` samples after their positions into lanes 0..5.
     void gather(int offset, Row* rows);
 
     double sampleRate = 48000.0;
     int numStages = 0;
-    // The dispersion sections' coefficients, rounded to float for the float chains.
-    float apA1 = 0.0f;
-    float apA2 = 0.0f;
+    // The dispersion sections' coefficients, and the float chains' two in their kernel's form.
+    double apA1 = 0.0;
+    double apA2 = 0.0;
+    float chainC1 = 0.0f;
+    float chainC2 = 0.0f;
+    ChainKernel chains = nullptr;
     int lineLength[3] = {1, 1, 1};
     double decay[4] = {};
     double lineGain[4] = {};
@@ -114,15 +123,15 @@ private:
     Design design;
     bool matchActive = false;
     rm::Matcher matcher;
-    // What the chain kernels may use, as prepare found the CPU.
-    CpuFeatures cpu;
 
     std::vector<float> lineOut[3];
     std::vector<float> lineBack[3];
     int lineIndex[3] = {0, 0, 0};
-    // Section j's two allpass states, per lane.
+    // Section j's two allpass states, per lane; processReference's in double.
     alignas(64) Row chainS1[MAXN] = {};
     alignas(64) Row chainS2[MAXN] = {};
+    double referenceS1[MAXN][6] = {};
+    double referenceS2[MAXN][6] = {};
     // Chain outputs for the coming samples (lanes as above), and how far process() has used them.
     alignas(64) Row ahead[kAheadMax] = {};
     // Where the quarters run late: the leading sections' outputs, this block's and the next one's in turn.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lanes.h"
 #include "Smoothing.h"
 #include "TapeTransport.h"
 
@@ -56,8 +57,8 @@ private:
     static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
-    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
-    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+    using Lanes = Doubles4;
+    using Pair = Doubles2;
 
     static double gainFor(int mode, int k);
     // Head k's part of the count sums, added to them, its reads as the splice's clearance has them and

@@ -1,4 +1,5 @@
 #include "TapeTransport.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@ namespace te1
 {
 namespace
 {
-typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
-typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = Doubles4;
+using Lanes2 = Doubles2;
 
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);

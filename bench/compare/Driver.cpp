@@ -6,7 +6,11 @@
 //   driver diff DIR_A DIR_B               the largest sample difference, per case and overall
 //   driver bench CASE BLOCK SECONDS       ns of process CPU time per frame over SECONDS of a render after a
 //                                         warm-up (the copies of the input included)
+//   driver spring                         per rate, the largest difference of the spring from its
+//                                         processReference(), at the reverb dial's top (for trees whose
+//                                         reference runs the chains in double)
 #include "engine/RidoZeze.h"
+#include "engine/Spring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,11 @@
 #include <vector>
 #if defined(__x86_64__)
 #include <xmmintrin.h>
+#endif
+
+#if __has_include("engine/Laws.h")
+#include "engine/Laws.h"
+#define KORVANE_DRIVER_LAWS 1
 #endif
 
 #if __has_include("engine/EngineSettings.h")
@@ -222,12 +231,14 @@ std::vector<float> programme(int channel, std::size_t frames, double fs)
     return v;
 }
 
+// Every rate renders every mode; the first three came first, so their cases keep their settings.
+constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0, 32000.0, 88200.0, 176400.0, 192000.0};
+
 std::vector<Case> cases()
 {
     std::vector<Case> list;
-    const double rates[3] = {44100.0, 48000.0, 96000.0};
     int index = 0;
-    for (double fs : rates)
+    for (double fs : kRates)
         for (int mode = 0; mode < 12; ++mode, ++index)
         {
             Case c;
@@ -272,6 +283,23 @@ std::vector<Case> cases()
                      (c.channels == 2 ? "stereo" : "mono");
             list.push_back(c);
         }
+    // The reverb alone at the top of its dial, and the heaviest mode with it half-way, at every rate.
+    for (double fs : kRates)
+    {
+        Case alone;
+        alone.fs = fs;
+        alone.start.mode = 11;
+        alone.start.reverb = 10.0;
+        alone.name = "reverb10-" + std::to_string(static_cast<int>(fs)) + "-stereo";
+        list.push_back(alone);
+        Case heavy;
+        heavy.fs = fs;
+        heavy.start.mode = 10;
+        heavy.start.reverb = 5.0;
+        heavy.start.feedback = 5.0;
+        heavy.name = "mode10-reverb5-" + std::to_string(static_cast<int>(fs)) + "-stereo";
+        list.push_back(heavy);
+    }
     // Long enough for the heads to pass the splice many turns on.
     Case longRun;
     longRun.name = "long-mode10-48000-stereo";
@@ -374,7 +402,8 @@ std::vector<float> readFloats(const std::string& path)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: driver list | render DIR | diff DIR_A DIR_B | bench CASE BLOCK SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: driver list | render DIR | diff DIR_A DIR_B | bench CASE BLOCK SECONDS | spring\n");
     return 2;
 }
 
@@ -437,6 +466,25 @@ int main(int argc, char** argv)
                     worstCase.c_str());
         return 0;
     }
+#ifdef KORVANE_DRIVER_LAWS
+    if (command == "spring" && argc == 2)
+    {
+        const double level = te1::dialLaw(te1::reverbLawDb, 10.0);
+        for (double fs : kRates)
+        {
+            const std::vector<float> in = programme(0, static_cast<std::size_t>(4.0 * fs), fs);
+            auto reference = std::make_unique<te1::Spring>();
+            auto spring = std::make_unique<te1::Spring>();
+            reference->prepare(fs, true);
+            spring->prepare(fs, true);
+            double d = 0.0;
+            for (float x : in)
+                d = std::max(d, level * std::fabs(spring->process(x) - reference->processReference(x)));
+            std::printf("  %-8.0f %10.3g  (%7.1f dBFS)\n", fs, d, 20.0 * std::log10(d + 1e-30));
+        }
+        return 0;
+    }
+#endif
     if (command == "bench" && argc == 5)
     {
         const Case c = benchCase(argv[2], std::atof(argv[4]));

@@ -2,8 +2,10 @@
 #include "plugin/editor/PluginEditor.h"
 #include "ui/ModeRules.h"
 
-// The panel follows the processor by polling it; each step compares with what is shown and repaints
-// only the part whose look changes, so an idle tick repaints nothing.
+// The panel follows the parameters through attachments, and polls what is not a parameter (the
+// tempo, the head times, the slots and the history, the mix lock, the preset and the meters); each
+// step compares with what is shown and repaints only the part whose look changes, so an idle tick
+// repaints nothing.
 
 namespace
 {
@@ -38,39 +40,52 @@ void RidoZezeEditor::timerCallback()
     refresh(outside.now());
 }
 
+void RidoZezeEditor::watchParameters()
+{
+    const auto watch = [this](Param p, std::function<void(float)> shown)
+    {
+        parameterWatches.push_back(
+            std::make_unique<juce::ParameterAttachment>(view.parameter(p), std::move(shown), nullptr));
+        parameterWatches.back()->sendInitialUpdate();
+    };
+    watch(Param::sync,
+          [this](float v)
+          {
+              const int sync = v >= 0.5f ? 1 : 0;
+              if (sync != lastSync)
+                  showSync(sync == 1);
+          });
+    watch(Param::mode, [this](float v) { showMode(juce::roundToInt(v)); });
+    watch(Param::wetonly, [this](float v) { showDim(knob(Param::mix), v >= 0.5f); });
+    watch(Param::duck, [this](float v) { showDim(knob(Param::duckrel), v <= 0.0f); });
+}
+
+void RidoZezeEditor::showMode(int modeValue)
+{
+    const int mode = teui::modeFromValue(static_cast<float>(modeValue));
+    if (mode != lastMode)
+    {
+        lastMode = mode;
+        lastBpm = view.meters().tempo();
+        repaint(modeFieldBounds());
+    }
+    showDim(knob(Param::reverb), !teui::modeHasReverb(mode));
+    showDim(faders[1], !teui::modeHasReverb(mode));
+    showDim(knob(Param::echo), modeValue > 10);
+    showDim(faders[0], modeValue > 10);
+}
+
 void RidoZezeEditor::refresh(double now)
 {
-    const int sync = view.value(Param::sync) >= 0.5f ? 1 : 0;
-    if (sync != lastSync)
-        showSync(sync == 1);
-
-    const int modeValue = juce::roundToInt(view.value(Param::mode));
-    const int mode = teui::modeFromValue(static_cast<float>(modeValue));
-    for (int k = 0; k < 3; ++k)
-        show(buttons[static_cast<size_t>(head1Button + k)], teui::modeHasHead(mode, k));
-    show(buttons[reverbButton], teui::modeHasReverb(mode));
-
     refreshHeadTimes();
 
     const float tempo = view.meters().tempo();
-    if (mode != lastMode || (sync == 1 && std::abs(tempo - lastBpm) > 0.05f))
+    if (lastSync == 1 && std::abs(tempo - lastBpm) > 0.05f)
     {
-        lastMode = mode;
         lastBpm = tempo;
         repaint(modeFieldBounds());
     }
 
-    showDim(knobs[reverbKnob], !teui::modeHasReverb(mode));
-    showDim(faders[1], !teui::modeHasReverb(mode));
-    showDim(knobs[echoKnob], modeValue > 10);
-    showDim(faders[0], modeValue > 10);
-    showDim(knobs[mixKnob], view.value(Param::wetonly) >= 0.5f);
-    showDim(knobs[releaseKnob], view.value(Param::duck) <= 0.0f);
-
-    const int age = juce::roundToInt(view.value(Param::age));
-    for (int a = 0; a < 3; ++a)
-        show(buttons[static_cast<size_t>(newTapeButton + a)], age == a);
-    show(buttons[powerButton], view.value(Param::bypass) < 0.5f);
     show(buttons[aButton], view.session().activeSlot() == 0);
     show(buttons[bButton], view.session().activeSlot() == 1);
     buttons[undoButton].setEnabled(view.history().canUndo());

@@ -4,72 +4,9 @@
 #include "plugin/processor/PresetFile.h"
 #include "ui/ModeRules.h"
 
-namespace
-{
-const char* const kKnobTips[RidoZezeEditor::numKnobs] = {
-    "Rate: the tape speed, so the time of every head (each head button shows its time). With SYNC: NOTE, "
-    "the note values of heads 1 / 2 / 3.",
-    "Feedback: how much of the echo goes back onto the tape. High settings run away into oscillation, as on "
-    "the machine.",
-    "Echo level.",
-    "Reverb level (in the modes with the reverb).",
-    "Bass of the echo (the machine's tone control; middle = flat).",
-    "Treble of the echo (the machine's tone control; middle = flat).",
-    "Wow and flutter of the tape: 0 = steady, 100 % = as the machine, 200 % = a worn transport.",
-    "Low cut inside the loop: every repeat gets thinner than the one before (Off at the left).",
-    "High cut inside the loop: every repeat gets darker than the one before (Off at the right).",
-    "Input level into the machine: higher drives the tape harder.",
-    "Output level.",
-    "Mix: 50 % = the dry signal and the echo both full (as the machine), 100 % = the echo only, 0 = dry "
-    "only.",
-    "Duck: the echo dips while you play and comes back in the gaps (0 = off).",
-    "Duck release: how fast the echo comes back after ducking.",
-};
-
-const char* const kFaderTips[2] = {
-    "Echo pan: where the echo sits, left to right (middle = as the machine).",
-    "Reverb pan: where the reverb sits, left to right (middle = as the machine).",
-};
-
-const char* const kButtonTips[RidoZezeEditor::numButtons] = {
-    "Head 1, the shortest echo. Lit = it plays in this mode; the time under it is its delay now. A click "
-    "adds "
-    "or drops it (only as the machine's modes allow).",
-    "Head 2, the middle echo. Lit = it plays in this mode; the time under it is its delay now. A click adds "
-    "or "
-    "drops it (only as the machine's modes allow).",
-    "Head 3, the longest echo. Lit = it plays in this mode; the time under it is its delay now. A click adds "
-    "or drops it (only as the machine's modes allow).",
-    "Reverb (the spring). Lit = it plays in this mode. A click adds or drops it (only as the machine's modes "
-    "allow).",
-    "Sync: the heads in time with the song (RATE becomes NOTE: the note values of heads 1 / 2 / 3, in "
-    "quarter "
-    "notes).",
-    "Move splice: puts the tape's splice just before the heads (the loop's join passes at another moment).",
-    "Tape: new.",
-    "Tape: worn (the default).",
-    "Tape: old.",
-    "Echo in: off = nothing new goes onto the tape; the repeats already on it play on.",
-    "Wet only: the echo and the reverb alone, for a send / aux.",
-    "Power: off = the input passes untouched.",
-    "Settings A",
-    "Settings B",
-    "Copy these settings into the other slot (A to B or B to A).",
-    "Undo the last change",
-    "Redo",
-    "Window size",
-};
-} // namespace
-
 void RidoZezeEditor::wireControls()
 {
-    for (int k = 0; k < 4; ++k)
-        buttons[static_cast<size_t>(head1Button + k)].onClick = [this, k] { clickHead(k); };
-    buttons[spliceButton].onClick = [this] { toggleSwitch(view.parameter(Param::splice)); };
-    for (int a = 0; a < 3; ++a)
-        buttons[static_cast<size_t>(newTapeButton + a)].onClick = [this, a]
-        { setChoice(view.parameter(Param::age), a); };
-    buttons[powerButton].onClick = [this] { toggleSwitch(view.parameter(Param::bypass)); };
+    // The buttons that stand for parameters are wired by their attachments (setUpButtons).
     buttons[aButton].onClick = [this] { view.history().select(0); };
     buttons[bButton].onClick = [this] { view.history().select(1); };
     buttons[copyButton].onClick = [this] { view.history().copyToOther(); };
@@ -83,12 +20,6 @@ void RidoZezeEditor::wireControls()
     presetBox.onStep = [this](int direction) { preset_menu::step(view.presets(), direction); };
     presetBox.onMenu = [this] { showPresetMenu(); };
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i].setTooltip(kKnobTips[i]);
-    for (size_t i = 0; i < faders.size(); ++i)
-        faders[i].setTooltip(kFaderTips[i]);
-    for (size_t i = 0; i < buttons.size(); ++i)
-        buttons[i].setTooltip(kButtonTips[i]);
     mixLock.setTooltip("MIX LOCK: presets keep this mix");
     inputMeter.setTooltip("Input level (0 dB = full scale).");
     outputMeter.setTooltip("Output level (0 dB = full scale; CLIP lights when the output goes over it).");

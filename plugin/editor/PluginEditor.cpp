@@ -1,5 +1,6 @@
 #include "plugin/editor/PluginEditor.h"
 
+#include "plugin/processor/ControlWrites.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include "plugin/processor/ControlWrites.h"
@@ -7,6 +8,7 @@
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
 #include "ui/Palette.h"
+#include "ui/ScreenFit.h"
 #include "ui/Text.h"
 
 namespace
@@ -45,23 +47,75 @@ struct KnobRow
     Param parameter;
     Box box;
     const KnobStyle& style;
+    const char* tooltip;
 };
-// In the order of RidoZezeEditor::Knobs. RATE is attached by the timer, to `rate` or `note`.
-const std::array<KnobRow, RidoZezeEditor::numKnobs> kKnobs{{
-    {"RATE", Param::rate, {67.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"FEEDBACK", Param::feedback, {250.2f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"ECHO", Param::echo, {431.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"REVERB", Param::reverb, {602.4f, 134.0f, 132.0f, 132.0f}, kBigKnob},
-    {"BASS", Param::bass, {781.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
-    {"TREBLE", Param::treble, {911.2f, 141.0f, 112.0f, 106.0f}, kToneKnob},
-    {"WOW / FLUTTER", Param::wowdepth, {1045.0f, 141.0f, 112.0f, 106.0f}, kToneKnob},
-    {"LOW CUT", Param::lowcut, {841.6f, 228.0f, 112.0f, 87.0f}, kLowCutKnob},
-    {"HIGH CUT", Param::highcut, {982.0f, 228.0f, 112.0f, 87.0f}, kHighCutKnob},
-    {"INPUT", Param::input, {469.8f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
-    {"OUTPUT", Param::output, {592.2f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
-    {"MIX", Param::mix, {711.0f, 315.0f, 90.0f, 78.0f}, kLevelKnob},
-    {"DUCK", Param::duck, {835.8f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
-    {"RELEASE", Param::duckrel, {951.0f, 315.0f, 90.0f, 78.0f}, kDuckKnob},
+// RATE is attached to `rate` or `note`, as sync is off or on.
+const std::array<KnobRow, RidoZezeEditor::kNumKnobs> kKnobs{{
+    {"RATE",
+     Param::rate,
+     {67.2f, 134.0f, 132.0f, 132.0f},
+     kBigKnob,
+     "Rate: the tape speed, so the time of every head (each head button shows its time). With SYNC: NOTE, "
+     "the note values of heads 1 / 2 / 3."},
+    {"FEEDBACK",
+     Param::feedback,
+     {250.2f, 134.0f, 132.0f, 132.0f},
+     kBigKnob,
+     "Feedback: how much of the echo goes back onto the tape. High settings run away into oscillation, as on "
+     "the machine."},
+    {"ECHO", Param::echo, {431.4f, 134.0f, 132.0f, 132.0f}, kBigKnob, "Echo level."},
+    {"REVERB",
+     Param::reverb,
+     {602.4f, 134.0f, 132.0f, 132.0f},
+     kBigKnob,
+     "Reverb level (in the modes with the reverb)."},
+    {"BASS",
+     Param::bass,
+     {781.0f, 141.0f, 112.0f, 106.0f},
+     kToneKnob,
+     "Bass of the echo (the machine's tone control; middle = flat)."},
+    {"TREBLE",
+     Param::treble,
+     {911.2f, 141.0f, 112.0f, 106.0f},
+     kToneKnob,
+     "Treble of the echo (the machine's tone control; middle = flat)."},
+    {"WOW / FLUTTER",
+     Param::wowdepth,
+     {1045.0f, 141.0f, 112.0f, 106.0f},
+     kToneKnob,
+     "Wow and flutter of the tape: 0 = steady, 100 % = as the machine, 200 % = a worn transport."},
+    {"LOW CUT",
+     Param::lowcut,
+     {841.6f, 228.0f, 112.0f, 87.0f},
+     kLowCutKnob,
+     "Low cut inside the loop: every repeat gets thinner than the one before (Off at the left)."},
+    {"HIGH CUT",
+     Param::highcut,
+     {982.0f, 228.0f, 112.0f, 87.0f},
+     kHighCutKnob,
+     "High cut inside the loop: every repeat gets darker than the one before (Off at the right)."},
+    {"INPUT",
+     Param::input,
+     {469.8f, 315.0f, 90.0f, 78.0f},
+     kLevelKnob,
+     "Input level into the machine: higher drives the tape harder."},
+    {"OUTPUT", Param::output, {592.2f, 315.0f, 90.0f, 78.0f}, kLevelKnob, "Output level."},
+    {"MIX",
+     Param::mix,
+     {711.0f, 315.0f, 90.0f, 78.0f},
+     kLevelKnob,
+     "Mix: 50 % = the dry signal and the echo both full (as the machine), 100 % = the echo only, 0 = dry "
+     "only."},
+    {"DUCK",
+     Param::duck,
+     {835.8f, 315.0f, 90.0f, 78.0f},
+     kDuckKnob,
+     "Duck: the echo dips while you play and comes back in the gaps (0 = off)."},
+    {"RELEASE",
+     Param::duckrel,
+     {951.0f, 315.0f, 90.0f, 78.0f},
+     kDuckKnob,
+     "Duck release: how fast the echo comes back after ducking."},
 }};
 
 struct FaderRow
@@ -69,10 +123,17 @@ struct FaderRow
     const char* caption;
     Param parameter;
     Box box;
+    const char* tooltip;
 };
 const std::array<FaderRow, 2> kFaders{{
-    {"ECHO PAN", Param::echopan, {420.0f, 282.0f, 120.0f, 28.0f}},
-    {"REVERB PAN", Param::revpan, {607.2f, 282.0f, 120.0f, 28.0f}},
+    {"ECHO PAN",
+     Param::echopan,
+     {420.0f, 282.0f, 120.0f, 28.0f},
+     "Echo pan: where the echo sits, left to right (middle = as the machine)."},
+    {"REVERB PAN",
+     Param::revpan,
+     {607.2f, 282.0f, 120.0f, 28.0f},
+     "Reverb pan: where the reverb sits, left to right (middle = as the machine)."},
 }};
 // The pan faders' centres, where their printed captions and L / R marks sit.
 constexpr std::array<float, 2> kPanX{800.0f * 0.6f, 1112.0f * 0.6f};
@@ -92,27 +153,117 @@ struct ButtonRow
     float fontSize;
     Box box;
     const char* title; // for the buttons whose caption is a symbol or a value
+    const char* tooltip;
 };
 // In the order of RidoZezeEditor::Buttons.
 const std::array<ButtonRow, RidoZezeEditor::numButtons> kButtons{{
-    {"HEAD 1", teui::kLit, Kind::lamp, 12.0f, {52.2f, 49.1754f, 174.0f, 26.3868f}, nullptr},
-    {"HEAD 2", teui::kLit, Kind::lamp, 12.0f, {247.2f, 49.1754f, 144.6f, 26.3868f}, nullptr},
-    {"HEAD 3", teui::kLit, Kind::lamp, 12.0f, {414.0f, 49.1754f, 174.0f, 26.3868f}, nullptr},
-    {"REVERB", teui::kLit, Kind::lamp, 12.0f, {612.0f, 49.1754f, 175.8f, 26.3868f}, nullptr},
-    {"SYNC", teui::kLit, Kind::toggle, 12.5f, {811.8f, 49.1754f, 175.2f, 26.3868f}, nullptr},
-    {"MOVE SPLICE", teui::kText, Kind::action, 12.5f, {1008.6f, 49.1754f, 150.6f, 26.3868f}, nullptr},
-    {"NEW TAPE", teui::kLit, Kind::toggle, 12.5f, {52.2f, 85.7571f, 139.2f, 26.3868f}, nullptr},
-    {"WORN TAPE", teui::kLit, Kind::toggle, 12.5f, {211.8f, 85.7571f, 130.2f, 26.3868f}, nullptr},
-    {"OLD TAPE", teui::kLit, Kind::toggle, 12.5f, {364.2f, 85.7571f, 129.0f, 26.3868f}, nullptr},
-    {"ECHO IN", teui::kLit, Kind::toggle, 12.5f, {515.4f, 85.7571f, 142.2f, 26.3868f}, nullptr},
-    {"WET ONLY", teui::kLit, Kind::toggle, 12.5f, {679.2f, 85.7571f, 130.8f, 26.3868f}, nullptr},
-    {"POWER", teui::kPowerOn, Kind::toggle, 13.0f, {1096.8f, 328.6357f, 58.8f, 29.3853f}, nullptr},
-    {"A", teui::kLit, Kind::toggle, 11.5f, {918.6f, 11.3943f, 42.0f, 27.5862f}, nullptr},
-    {"B", teui::kLit, Kind::toggle, 11.5f, {978.0f, 11.3943f, 43.8f, 27.5862f}, nullptr},
-    {"COPY", teui::kText, Kind::action, 11.5f, {1047.6f, 11.3943f, 46.8f, 27.5862f}, nullptr},
-    {"\xe2\x86\xb6", teui::kText, Kind::action, 20.0f, {1112.4f, 11.3943f, 22.8f, 27.5862f}, "UNDO"},
-    {"\xe2\x86\xb7", teui::kText, Kind::action, 20.0f, {1135.8f, 11.3943f, 22.8f, 27.5862f}, "REDO"},
-    {"100 %", teui::kText, Kind::action, 11.0f, {840.0f, 11.3943f, 61.8f, 27.5862f}, "WINDOW SIZE"},
+    {"HEAD 1",
+     teui::kLit,
+     Kind::lamp,
+     12.0f,
+     {52.2f, 49.1754f, 174.0f, 26.3868f},
+     nullptr,
+     "Head 1, the shortest echo. Lit = it plays in this mode; the time under it is its delay now. A click "
+     "adds or drops it (only as the machine's modes allow)."},
+    {"HEAD 2",
+     teui::kLit,
+     Kind::lamp,
+     12.0f,
+     {247.2f, 49.1754f, 144.6f, 26.3868f},
+     nullptr,
+     "Head 2, the middle echo. Lit = it plays in this mode; the time under it is its delay now. A click adds "
+     "or drops it (only as the machine's modes allow)."},
+    {"HEAD 3",
+     teui::kLit,
+     Kind::lamp,
+     12.0f,
+     {414.0f, 49.1754f, 174.0f, 26.3868f},
+     nullptr,
+     "Head 3, the longest echo. Lit = it plays in this mode; the time under it is its delay now. A click "
+     "adds or drops it (only as the machine's modes allow)."},
+    {"REVERB",
+     teui::kLit,
+     Kind::lamp,
+     12.0f,
+     {612.0f, 49.1754f, 175.8f, 26.3868f},
+     nullptr,
+     "Reverb (the spring). Lit = it plays in this mode. A click adds or drops it (only as the machine's "
+     "modes allow)."},
+    {"SYNC",
+     teui::kLit,
+     Kind::toggle,
+     12.5f,
+     {811.8f, 49.1754f, 175.2f, 26.3868f},
+     nullptr,
+     "Sync: the heads in time with the song (RATE becomes NOTE: the note values of heads 1 / 2 / 3, in "
+     "quarter notes)."},
+    {"MOVE SPLICE",
+     teui::kText,
+     Kind::action,
+     12.5f,
+     {1008.6f, 49.1754f, 150.6f, 26.3868f},
+     nullptr,
+     "Move splice: puts the tape's splice just before the heads (the loop's join passes at another moment)."},
+    {"NEW TAPE", teui::kLit, Kind::toggle, 12.5f, {52.2f, 85.7571f, 139.2f, 26.3868f}, nullptr, "Tape: new."},
+    {"WORN TAPE",
+     teui::kLit,
+     Kind::toggle,
+     12.5f,
+     {211.8f, 85.7571f, 130.2f, 26.3868f},
+     nullptr,
+     "Tape: worn (the default)."},
+    {"OLD TAPE",
+     teui::kLit,
+     Kind::toggle,
+     12.5f,
+     {364.2f, 85.7571f, 129.0f, 26.3868f},
+     nullptr,
+     "Tape: old."},
+    {"ECHO IN",
+     teui::kLit,
+     Kind::toggle,
+     12.5f,
+     {515.4f, 85.7571f, 142.2f, 26.3868f},
+     nullptr,
+     "Echo in: off = nothing new goes onto the tape; the repeats already on it play on."},
+    {"WET ONLY",
+     teui::kLit,
+     Kind::toggle,
+     12.5f,
+     {679.2f, 85.7571f, 130.8f, 26.3868f},
+     nullptr,
+     "Wet only: the echo and the reverb alone, for a send / aux."},
+    {"POWER",
+     teui::kPowerOn,
+     Kind::toggle,
+     13.0f,
+     {1096.8f, 328.6357f, 58.8f, 29.3853f},
+     nullptr,
+     "Power: off = the input passes untouched."},
+    {"A", teui::kLit, Kind::toggle, 11.5f, {918.6f, 11.3943f, 42.0f, 27.5862f}, nullptr, "Settings A"},
+    {"B", teui::kLit, Kind::toggle, 11.5f, {978.0f, 11.3943f, 43.8f, 27.5862f}, nullptr, "Settings B"},
+    {"COPY",
+     teui::kText,
+     Kind::action,
+     11.5f,
+     {1047.6f, 11.3943f, 46.8f, 27.5862f},
+     nullptr,
+     "Copy these settings into the other slot (A to B or B to A)."},
+    {"\xe2\x86\xb6",
+     teui::kText,
+     Kind::action,
+     20.0f,
+     {1112.4f, 11.3943f, 22.8f, 27.5862f},
+     "UNDO",
+     "Undo the last change"},
+    {"\xe2\x86\xb7", teui::kText, Kind::action, 20.0f, {1135.8f, 11.3943f, 22.8f, 27.5862f}, "REDO", "Redo"},
+    {"100 %",
+     teui::kText,
+     Kind::action,
+     11.0f,
+     {840.0f, 11.3943f, 61.8f, 27.5862f},
+     "WINDOW SIZE",
+     "Window size"},
 }};
 // The switches that toggle themselves and follow their parameter both ways.
 constexpr std::array<std::pair<int, Param>, 3> kSwitches{{
@@ -167,6 +318,7 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     restoringSize = false;
     leaveKeysToTheHost(*this);
 
+    watchParameters();
     timerCallback();
     startTimer(33);
 }
@@ -200,11 +352,13 @@ void RidoZezeEditor::setUpKnobs()
         k.valueSize = row.style.valueSize;
         k.valueOffset = row.style.valueOffset;
         k.origin = row.style.origin;
+        k.setTooltip(row.tooltip);
         k.onCacheBuilt = [this, &k] { outside.rendered(k); };
         addAndMakeVisible(k);
     }
     for (size_t i = 1; i < knobs.size(); ++i)
         attachSlider(i, knobs[i], kKnobs[i].parameter);
+    static_assert(kKnobs.size() == kNumKnobs);
 }
 
 void RidoZezeEditor::setUpFaders()
@@ -214,11 +368,12 @@ void RidoZezeEditor::setUpFaders()
         auto& f = faders[i];
         f.accent = teui::kAmber;
         f.setTitle(kFaders[i].caption);
+        f.setTooltip(kFaders[i].tooltip);
         f.setPopupDisplayEnabled(true, true, this, 2000);
         addAndMakeVisible(f);
     }
     for (size_t i = 0; i < faders.size(); ++i)
-        attachSlider(numKnobs + i, faders[i], kFaders[i].parameter);
+        attachSlider(kNumKnobs + i, faders[i], kFaders[i].parameter);
 }
 
 void RidoZezeEditor::setUpButtons()
@@ -234,6 +389,7 @@ void RidoZezeEditor::setUpButtons()
         b.fontSize = row.fontSize;
         if (row.title != nullptr)
             b.setTitle(row.title);
+        b.setTooltip(row.tooltip);
         addAndMakeVisible(b);
     }
     buttons[sizeButton].onClick = [this] { showSizeMenu(); };
@@ -245,6 +401,31 @@ void RidoZezeEditor::setUpButtons()
         buttonAttachments[i] = std::make_unique<juce::ButtonParameterAttachment>(
             view.parameter(kSwitches[i].second), b, nullptr);
     }
+
+    const auto rule = [this](Param p, int button, std::function<bool(float)> lit, std::function<void()> click)
+    {
+        ruleAttachments.push_back(std::make_unique<RuleButtonAttachment>(
+            view.parameter(p), buttons[static_cast<size_t>(button)], std::move(lit), std::move(click)));
+    };
+    const auto modeOf = [](float v) { return teui::modeFromValue(static_cast<float>(juce::roundToInt(v))); };
+    for (int k = 0; k < 3; ++k)
+        rule(
+            Param::mode, head1Button + k, [k, modeOf](float v) { return teui::modeHasHead(modeOf(v), k); },
+            [this, k] { clickHead(k); });
+    rule(
+        Param::mode, reverbButton, [modeOf](float v) { return teui::modeHasReverb(modeOf(v)); },
+        [this] { clickHead(3); });
+    for (int a = 0; a < 3; ++a)
+        rule(
+            Param::age, newTapeButton + a, [a](float v) { return juce::roundToInt(v) == a; },
+            [this, a] { setChoice(view.parameter(Param::age), a); });
+    rule(
+        Param::bypass, powerButton, [](float v) { return v < 0.5f; },
+        [this] { toggleSwitch(view.parameter(Param::bypass)); });
+    // Each change moves the splice: the button is a command and never lit.
+    rule(
+        Param::splice, spliceButton, [](float) { return false; },
+        [this] { toggleSwitch(view.parameter(Param::splice)); });
 }
 
 void RidoZezeEditor::setUpMeters()
@@ -271,16 +452,25 @@ void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, Param p)
 
 void RidoZezeEditor::showSync(bool sync)
 {
-    auto& rate = knobs[rateKnob];
-    sliderAttachments[rateKnob].reset();
+    auto& rate = knobs[0];
+    sliderAttachments[0].reset();
     rate.label = sync ? "NOTE" : "RATE";
     rate.setTitle(rate.label);
     rate.steps = sync ? row(Param::note).numChoices : 0;
     rate.accent = sync ? teui::kTeal : teui::kAmber;
-    attachSlider(rateKnob, rate, sync ? Param::note : Param::rate);
+    attachSlider(0, rate, sync ? Param::note : Param::rate);
     rate.repaint();
     lastSync = sync ? 1 : 0;
     repaint(modeFieldBounds());
+}
+
+teui::Knob& RidoZezeEditor::knob(Param p)
+{
+    for (size_t i = 0; i < kKnobs.size(); ++i)
+        if (kKnobs[i].parameter == p || (i == 0 && p == Param::note))
+            return knobs[i];
+    jassertfalse;
+    return knobs[0];
 }
 
 juce::Rectangle<float> RidoZezeEditor::logoBounds() const
@@ -311,9 +501,11 @@ int RidoZezeEditor::widestOnScreen() const
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
     if (display == nullptr)
         return kMaxWidth;
-    const auto area = display->userArea.toFloat();
-    return juce::jmax(kBaseWidth / 8,
-                      (int)std::floor(juce::jmin(area.getWidth(), area.getHeight() * 3.0f) / hostScale));
+    // The window around the panel (the app's title bar, the window manager's frame) must fit too.
+    const auto room = teui::roomAround(*this);
+    const auto width = (float)(display->userArea.getWidth() - room.getLeftAndRight());
+    const auto height = (float)(display->userArea.getHeight() - room.getTopAndBottom());
+    return juce::jmax(kBaseWidth / 8, (int)std::floor(juce::jmin(width, height * 3.0f) / hostScale));
 }
 
 bool RidoZezeEditor::keepOnScreen()
@@ -341,6 +533,12 @@ void RidoZezeEditor::parentHierarchyChanged()
     const juce::ScopedValueSetter<bool> notChosen(restoringSize, true);
     if (getPeer() != nullptr)
         keepOnScreen();
+}
+
+void RidoZezeEditor::parentSizeChanged()
+{
+    // The app's window changed around the panel: its decoration may need other room now.
+    parentHierarchyChanged();
 }
 
 void RidoZezeEditor::setScaleFactor(float newScale)

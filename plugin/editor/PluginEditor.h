@@ -2,6 +2,7 @@
 
 #include "plugin/editor/PanelRefresh.h"
 #include "plugin/editor/PanelView.h"
+#include "plugin/editor/RuleButtonAttachment.h"
 #include "ui/Fader.h"
 #include "ui/Knob.h"
 #include "ui/Lock.h"
@@ -15,30 +16,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The front panel. Laid out on a 1200 × 400 canvas and scaled as a whole at a fixed 3:1
 // aspect; the static part of the panel is rendered once per size and display density.
 class RidoZezeEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    enum Knobs
-    {
-        rateKnob,
-        feedbackKnob,
-        echoKnob,
-        reverbKnob,
-        bassKnob,
-        trebleKnob,
-        wowKnob,
-        lowCutKnob,
-        highCutKnob,
-        inputKnob,
-        outputKnob,
-        mixKnob,
-        duckKnob,
-        releaseKnob,
-        numKnobs
-    };
+    static constexpr size_t kNumKnobs = 14;
     enum Buttons
     {
         head1Button,
@@ -76,6 +61,7 @@ public:
     void setScaleFactor(float newScale) override;
     // On a screen the editor is held to its size.
     void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
     void timerCallback() override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -131,11 +117,19 @@ public:
     // All the editor reaches of its processor.
     PanelView view;
 
-    std::array<teui::Knob, numKnobs> knobs;
+    // The knob that turns `p`; RATE's for `rate` and for `note`.
+    teui::Knob& knob(Param p);
+
+    std::array<teui::Knob, kNumKnobs> knobs;
     std::array<teui::Fader, 2> faders;
-    std::array<std::unique_ptr<juce::SliderParameterAttachment>, numKnobs + 2> sliderAttachments;
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, kNumKnobs + 2> sliderAttachments;
     std::array<teui::Pill, numButtons> buttons;
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 3> buttonAttachments;
+    // The heads and the reverb by the head rule, the tapes, the power and the splice.
+    std::vector<std::unique_ptr<RuleButtonAttachment>> ruleAttachments;
+    // What the panel shows of parameters besides their own controls: the rate knob's role, the mode
+    // field and the dimmed controls.
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> parameterWatches;
     teui::Lock mixLock;
     teui::Meter inputMeter, outputMeter;
     teui::PresetBox presetBox;
@@ -178,6 +172,8 @@ private:
     void openMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                   std::function<void(int)> done);
     void wireControls();
+    void watchParameters();
+    void showMode(int modeValue);
     void refreshHeadTimes();
     void refreshPresetBox();
     void refreshMeters(double now);

@@ -64,6 +64,14 @@ std::unique_ptr<juce::RangedAudioParameter> make(const ParameterRow& r)
 }
 } // namespace
 
+const ParameterRow* findRow(const juce::String& id)
+{
+    for (const auto& r : kParameters)
+        if (id == r.id)
+            return &r;
+    return nullptr;
+}
+
 juce::String hzText(float hz)
 {
     if (hz < 1000.0f)

@@ -25,7 +25,7 @@ listParameters(const std::array<juce::RangedAudioParameter*, kNumParams>& parame
 {
     juce::Array<juce::RangedAudioParameter*> listed;
     for (const auto& r : kParameters)
-        if (r.param != Param::bypass && r.param != Param::splice && r.param != Param::antialias)
+        if (r.inHistory)
             listed.add(parameters[static_cast<size_t>(r.param)]);
     return listed;
 }
@@ -157,33 +157,10 @@ void RidoZezeProcessor::push(bool active)
     bpm = te1::usableTempo(bpm);
     ownMeters.setTempo((float)bpm);
 
-    const auto on = [this](Param p) { return live(p) >= 0.5f; };
     te1::EngineSettings s;
-    s.input = live(Param::input);
-    s.rate = live(Param::rate);
-    s.note = live(Param::note);
-    s.sync = on(Param::sync);
+    for (const auto& r : kParameters)
+        r.target.write(s, live(r.param));
     s.bpm = bpm;
-    s.feedback = live(Param::feedback);
-    s.echo = live(Param::echo);
-    s.reverb = live(Param::reverb);
-    s.output = live(Param::output);
-    s.bass = live(Param::bass);
-    s.treble = live(Param::treble);
-    s.mode = (int)std::round(live(Param::mode));
-    s.age = (int)std::round(live(Param::age));
-    s.splice = on(Param::splice);
-    s.wetOnly = on(Param::wetonly);
-    s.echoIn = on(Param::echoin);
-    s.echoPan = live(Param::echopan);
-    s.reverbPan = live(Param::revpan);
-    s.wowDepth = live(Param::wowdepth);
-    s.mix = live(Param::mix);
-    s.duck = live(Param::duck);
-    s.duckRelease = live(Param::duckrel);
-    s.lowCut = live(Param::lowcut);
-    s.highCut = live(Param::highcut);
-    s.antialias = on(Param::antialias);
     s.active = active;
     dsp.set(s);
 }

@@ -60,7 +60,7 @@ public:
     float value(Param p) const;
     // What the engine follows: the live value in real units, the default where it is not finite.
     float live(Param p) const;
-    // What presets, A/B and undo act on: every automatable parameter but bypass and splice.
+    // What A/B and undo act on, and presets choose from: the parameters whose rows are in the history.
     const juce::Array<juce::RangedAudioParameter*>& listed() const { return listedParameters; }
 
     Meters& meters() { return ownMeters; }

@@ -7,10 +7,10 @@
 
 namespace
 {
-// Switches a preset never touches: the host's bypass, the dry path and the splice position.
 bool keptOutOfPresets(const juce::String& id)
 {
-    return id == row(Param::bypass).id || id == row(Param::wetonly).id || id == row(Param::splice).id;
+    const auto* r = findRow(id);
+    return r != nullptr && !r->inPresets;
 }
 } // namespace
 
@@ -131,7 +131,7 @@ bool PresetLibrary::modified() const
     const bool lock = session.mixLock();
     for (auto* p : listed)
     {
-        if (p->getParameterID() == row(Param::wetonly).id || (lock && isMix(*p)))
+        if (keptOutOfPresets(p->getParameterID()) || (lock && isMix(*p)))
             continue;
         const auto it = reference.find(p->getParameterID());
         const float expected = it != reference.end() ? p->convertTo0to1(it->second) : p->getDefaultValue();

@@ -31,8 +31,8 @@ public:
     // preset; nothing changes when it cannot be written.
     void saveUserFile(const juce::File& chosen);
 
-    // Whether a setting departs from the current preset. The dry switch never counts, nor the mix under
-    // the mix lock; a user preset whose values are unknown is never marked.
+    // Whether a setting departs from the current preset. What presets leave out never counts, nor the
+    // mix under the mix lock; a user preset whose values are unknown is never marked.
     bool modified() const;
     // The values of the current user preset file, in real units; empty when they are unknown.
     const te_presets::Values& userValues() const { return fileValues; }

@@ -1,4 +1,5 @@
 #include "engine/Spring.h"
+#include "engine/Laws.h"
 
 #include <gtest/gtest.h>
 
@@ -241,5 +242,35 @@ TEST(SpringTank, MatchesItsDriveAndDampingOnlyWhereMatchingIsInForce)
             EXPECT_EQ(s.designed().lp1Fir[0], 1.0);
             EXPECT_EQ(s.designed().lp2Fir[0], 1.0);
         }
+    }
+}
+
+TEST(SpringTank, StaysWithin90DbOfItsDoublePrecisionDesignAtEveryRate)
+{
+    // Three plucks a quarter of a second apart and their decay, at the level the reverb dial's top gives
+    // them. -90 dBFS is the tolerance of the sound; with the chains' coefficients rounded to float as
+    // they are, 176.4 and 192 kHz missed it by 3 to 6 dB here and 88.2 kHz held it by 1.5.
+    const double level = te1::dialLaw(te1::reverbLawDb, 10.0);
+    for (double fs : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+    {
+        std::vector<double> in(static_cast<std::size_t>(1.5 * fs), 0.0);
+        const std::vector<double> pluck = noise(static_cast<int>(0.004 * fs), 11);
+        for (int k = 0; k < 3; ++k)
+            for (std::size_t n = 0; n < pluck.size(); ++n)
+                in[static_cast<std::size_t>(k * 0.25 * fs) + n] = 1.8 * pluck[n];
+        Spring reference;
+        Spring optimised;
+        reference.prepare(fs, true);
+        optimised.prepare(fs, true);
+        double peak = 0.0;
+        double worst = 0.0;
+        for (double x : in)
+        {
+            const double r = level * reference.processReference(x);
+            peak = std::max(peak, std::fabs(r));
+            worst = std::max(worst, std::fabs(r - level * optimised.process(x)));
+        }
+        EXPECT_GT(peak, 0.1) << fs;
+        EXPECT_LE(20.0 * std::log10(worst), -90.0) << "fs " << fs;
     }
 }

@@ -323,14 +323,14 @@ TEST(StageRuns, PlaybackColourMatchesItsChainSectionBySection)
                 v = pre[0] * v + pre[1] * preIn;
                 preIn = u;
             }
-            onePole += colour.speedOnePole() * (v - onePole);
+            te1::onePoleStep(onePole, colour.speedOnePole(), v);
             const double s = colour.saturate(lowpass.process(onePole) * colour.driveGain());
             double aged[3];
             for (int k = 0; k < 3; ++k)
             {
                 const std::array<double, 2> p = colour.agePre(k);
                 const double z = matching ? p[0] * s + p[1] * agePreIn : s;
-                ageOnePole[k] += colour.ageOnePole(k) * (z - ageOnePole[k]);
+                te1::onePoleStep(ageOnePole[k], colour.ageOnePole(k), z);
                 aged[k] = age[k].process(ageOnePole[k]);
             }
             agePreIn = s;

@@ -62,7 +62,7 @@ TEST_F(EditorControls, ReleaseOverTheModeFieldOpensTheModeMenuAndItsChoiceSetsTh
 {
     setMode(8);
     const auto field = editor->modeFieldBounds().toFloat();
-    const auto knob = editor->knobs[Editor::trebleKnob].getBounds().getCentre().toFloat();
+    const auto knob = editor->knob(Param::treble).getBounds().getCentre().toFloat();
     // A drag from a knob that ends over the field is a knob turn, not a click on the field.
     editor->mouseUp(mouse(*editor, field.getCentre(), knob));
     editor->mouseUp(mouse(*editor, knob, knob));
@@ -161,7 +161,7 @@ TEST_F(EditorControls, SwitchesKnobsAndFadersMoveTheirParameters)
 
     // In sync the first knob is the note knob.
     tick();
-    editor->knobs[Editor::rateKnob].setValue(7.0, juce::sendNotificationSync);
+    editor->knob(Param::rate).setValue(7.0, juce::sendNotificationSync);
     EXPECT_EQ(real("note"), 7.0f);
 }
 
@@ -274,7 +274,7 @@ TEST_F(EditorControls, EveryControlCarriesItsTooltip)
             EXPECT_TRUE(tip->getTooltip().isNotEmpty()) << child->getTitle();
         }
     }
-    EXPECT_EQ(editor->knobs[Editor::echoKnob].getTooltip(), "Echo level.");
+    EXPECT_EQ(editor->knob(Param::echo).getTooltip(), "Echo level.");
     EXPECT_EQ(button(Editor::undoButton).getTooltip(), "Undo the last change");
     EXPECT_EQ(editor->mixLock.getTooltip(), "MIX LOCK: presets keep this mix");
     EXPECT_EQ(editor->presetBox.getTooltip(), "Presets: click for the list, arrows step through them");

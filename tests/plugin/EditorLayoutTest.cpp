@@ -47,17 +47,17 @@ TEST(EditorLayout, ChildrenSitAtTheirScaledPlaces)
         juce::Rectangle<int> bounds;
     };
     const Case cases[] = {
-        {1200, e->knobs[Editor::rateKnob], {67, 134, 132, 132}},
+        {1200, e->knob(Param::rate), {67, 134, 132, 132}},
         {1200, e->buttons[Editor::head1Button], {52, 49, 174, 26}},
-        {1200, e->knobs[Editor::highCutKnob], {982, 228, 112, 87}},
+        {1200, e->knob(Param::highcut), {982, 228, 112, 87}},
         {1200, e->faders[1], {607, 282, 120, 28}},
         {1200, e->outputMeter, {52, 356, 360, 22}},
         {1200, e->mixLock, {796, 320, 26, 26}},
         {1200, e->buttons[Editor::powerButton], {1097, 329, 59, 29}},
         {1200, e->buttons[Editor::sizeButton], {840, 11, 62, 28}},
         {1800, e->buttons[Editor::head1Button], {78, 74, 261, 40}},
-        {1800, e->knobs[Editor::rateKnob], {101, 201, 198, 198}},
-        {1800, e->knobs[Editor::feedbackKnob], {375, 201, 198, 198}},
+        {1800, e->knob(Param::rate), {101, 201, 198, 198}},
+        {1800, e->knob(Param::feedback), {375, 201, 198, 198}},
         {1800, e->inputMeter, {77, 488, 531, 31}},
         {600, e->buttons[Editor::redoButton], {568, 6, 11, 14}},
     };

@@ -106,7 +106,7 @@ TEST(EditorPaint, ClipLampLightsOnTheOutputMeterOnly)
 TEST(EditorPaint, DimmedKnobIsDrawnFainter)
 {
     Panel panel;
-    auto& echo = panel.editor->knobs[Editor::echoKnob];
+    auto& echo = panel.editor->knob(Param::echo);
     const auto& g = echo.geometry();
     // The value arc at 9 o'clock, lit while ECHO is above a third of its travel.
     const auto onArc =
@@ -141,7 +141,7 @@ TEST(EditorPaint, StaticPanelIsRenderedOncePerSizeAndDisplayScale)
     panel.shot();
     EXPECT_EQ((*renders)[&e], 1);
 
-    e.knobs[Editor::feedbackKnob].setValue(7.0);
+    e.knob(Param::feedback).setValue(7.0);
     e.outputMeter.levelSeg = 12;
     e.outputMeter.repaint();
     panel.shot();
@@ -164,7 +164,7 @@ TEST(EditorPaint, KnobCachesAreRebuiltOnceAfterAResizeAndNeverWhenTurned)
 {
     Panel panel;
     auto& e = *panel.editor;
-    auto& knob = e.knobs[Editor::trebleKnob];
+    auto& knob = e.knob(Param::treble);
     const auto renders = panel.countRenders();
     panel.shot();
     const int perSize = (*renders)[&knob];
@@ -212,7 +212,7 @@ TEST(EditorSync, RateKnobBecomesTheNoteKnobAndBack)
 {
     Panel panel;
     auto& e = *panel.editor;
-    auto& rate = e.knobs[Editor::rateKnob];
+    auto& rate = e.knob(Param::rate);
     EXPECT_EQ(rate.label, "RATE");
     EXPECT_EQ(rate.getTextFromValue(rate.getValue()), "5.0");
 

@@ -58,7 +58,7 @@ TEST_F(EditorRefresh, SyncShowsTheNoteKnobAndTheTempoWhichFollowsTheHost)
 {
     set("sync", 1.0f);
     tick();
-    EXPECT_EQ(editor->knobs[Editor::rateKnob].label, "NOTE");
+    EXPECT_EQ(editor->knob(Param::rate).label, "NOTE");
     EXPECT_EQ(editor->lastBpm, 120.0f);
 
     auto& repaints = countRepaints();
@@ -106,10 +106,10 @@ TEST_F(EditorRefresh, PresetNameGetsItsMarkFromAnyKnobButTheLockedMix)
     EXPECT_FALSE(box.modified) << "switches outside presets leave the preset as it was";
 
     click(editor->mixLock);
-    editor->knobs[Editor::mixKnob].setValue(95.0, juce::sendNotificationSync);
+    editor->knob(Param::mix).setValue(95.0, juce::sendNotificationSync);
     tick();
     EXPECT_FALSE(box.modified);
-    editor->knobs[Editor::bassKnob].setValue(9.0, juce::sendNotificationSync);
+    editor->knob(Param::bass).setValue(9.0, juce::sendNotificationSync);
     tick();
     EXPECT_EQ(box.shownText(), "Dub Spiral *");
 
@@ -140,12 +140,12 @@ TEST_F(EditorRefresh, ControlsWithoutEffectAreFaded)
         set("wetonly", c.wetonly);
         tick();
         const auto where = "mode " + std::to_string(c.mode);
-        EXPECT_EQ(editor->knobs[Editor::reverbKnob].dim, c.reverb) << where;
+        EXPECT_EQ(editor->knob(Param::reverb).dim, c.reverb) << where;
         EXPECT_EQ(editor->faders[1].dim, c.reverb) << where;
-        EXPECT_EQ(editor->knobs[Editor::echoKnob].dim, c.echo) << where;
+        EXPECT_EQ(editor->knob(Param::echo).dim, c.echo) << where;
         EXPECT_EQ(editor->faders[0].dim, c.echo) << where;
-        EXPECT_EQ(editor->knobs[Editor::mixKnob].dim, c.mix) << where;
-        EXPECT_EQ(editor->knobs[Editor::releaseKnob].dim, c.release) << where;
+        EXPECT_EQ(editor->knob(Param::mix).dim, c.mix) << where;
+        EXPECT_EQ(editor->knob(Param::duckrel).dim, c.release) << where;
     }
 }
 

@@ -1,133 +1,32 @@
 #include "ProcessorFixture.h"
 #include "plugin/editor/PluginEditor.h"
 
-#include <unistd.h>
+#include "StandaloneRig.h"
+
+using namespace standalone;
 
 // The standalone app driven as a person would, with clicks on a virtual screen; the state it saves on
 // closing shows what the clicks did. Skipped where no virtual screen or click tool is installed.
-namespace
-{
-juce::String run(const juce::StringArray& args)
-{
-    juce::ChildProcess child;
-    if (!child.start(args, juce::ChildProcess::wantStdOut))
-        return {};
-    auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish(10000);
-    return out;
-}
-
-bool installed(const char* tool)
-{
-    return run({"sh", "-c", juce::String("command -v ") + tool}).isNotEmpty();
-}
-
-template <typename Condition> bool waitFor(Condition done, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 100)
-    {
-        if (done())
-            return true;
-        juce::Thread::sleep(100);
-    }
-    return done();
-}
-
-struct Screen
-{
-    juce::String display;
-    juce::ChildProcess server;
-
-    bool start()
-    {
-        for (int n = 200 + getpid() % 300; n < 1000; ++n)
-            if (!juce::File("/tmp/.X11-unix/X" + juce::String(n)).exists() &&
-                !juce::File("/tmp/.X" + juce::String(n) + "-lock").exists())
-            {
-                display = ":" + juce::String(n);
-                const auto socket = juce::File("/tmp/.X11-unix/X" + juce::String(n));
-                return server.start({"Xvfb", display, "-screen", "0", "1400x600x24", "-nolisten", "tcp"},
-                                    0) &&
-                       waitFor([&] { return socket.exists(); }, 10000);
-            }
-        return false;
-    }
-    ~Screen() { server.kill(); }
-
-    juce::String xdo(juce::StringArray args)
-    {
-        args.insert(0, "DISPLAY=" + display);
-        args.insert(0, "env");
-        args.insert(2, "xdotool");
-        return run(args);
-    }
-};
-
-// Ends a child process left running by a failed check.
-struct Running
-{
-    juce::ChildProcess& process;
-    ~Running()
-    {
-        if (process.isRunning())
-            process.kill();
-    }
-};
-
-struct Geometry
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometryOf(Screen& screen, const juce::String& window)
-{
-    Geometry g;
-    for (const auto& line :
-         juce::StringArray::fromLines(screen.xdo({"getwindowgeometry", "--shell", window})))
-    {
-        const int v = line.fromFirstOccurrenceOf("=", false, false).getIntValue();
-        if (line.startsWith("X="))
-            g.x = v;
-        else if (line.startsWith("Y="))
-            g.y = v;
-        else if (line.startsWith("WIDTH="))
-            g.width = v;
-        else if (line.startsWith("HEIGHT="))
-            g.height = v;
-    }
-    return g;
-}
-} // namespace
-
 class EditorStandalone : public ProcessorTest
 {
 };
 
 TEST_F(EditorStandalone, ClicksOnTheAppsPanelEndUpInItsSavedState)
 {
-    if (!installed("Xvfb") || !installed("xdotool"))
+    if (!installed("Xvfb") || !installed("xdotool") || !installed("xwininfo"))
         GTEST_SKIP() << "needs Xvfb and xdotool";
     const juce::File app(KORVANE_STANDALONE);
     ASSERT_TRUE(app.existsAsFile());
 
     Screen screen;
-    ASSERT_TRUE(screen.start());
+    ASSERT_TRUE(screen.start("1400x600"));
     juce::ChildProcess korvane;
     const Running running{korvane};
     ASSERT_TRUE(korvane.start(
         {"env", "DISPLAY=" + screen.display, "HOME=" + home.getFullPathName(), app.getFullPathName()}, 0));
 
-    juce::String window;
-    ASSERT_TRUE(waitFor(
-        [&]
-        {
-            window = screen.xdo({"search", "--onlyvisible", "--name", "^Korvane$"})
-                         .trim()
-                         .upToFirstOccurrenceOf("\n", false, false);
-            return window.isNotEmpty() && geometryOf(screen, window).width >= RidoZezeEditor::kBaseWidth;
-        },
-        30000))
-        << "the app's window did not appear";
+    const auto window = appWindow(screen, RidoZezeEditor::kBaseWidth);
+    ASSERT_TRUE(window.isNotEmpty()) << "the app's window did not appear";
     juce::Thread::sleep(500);
 
     // The app's editor opens at 100 % and sits at the bottom of the window, centred between its borders.
@@ -158,12 +57,7 @@ TEST_F(EditorStandalone, ClicksOnTheAppsPanelEndUpInItsSavedState)
     screen.xdo({"mousemove", juce::String(g.x + g.width - 21), juce::String(g.y + 16), "click", "1"});
     ASSERT_TRUE(korvane.waitForProcessToFinish(30000)) << "the app did not close";
 
-    const auto settings = juce::parseXML(home.getChildFile(".config/Korvane.settings"));
-    ASSERT_NE(settings, nullptr);
-    juce::String saved;
-    for (auto* value : settings->getChildIterator())
-        if (value->getStringAttribute("name") == "filterState")
-            saved = value->getStringAttribute("val");
+    const auto saved = savedValue(home, "filterState");
     juce::MemoryBlock state;
     ASSERT_TRUE(state.fromBase64Encoding(saved));
 

@@ -292,8 +292,8 @@ TEST(Accessibility, EveryControlOfThePanelHasATitleAndAValueText)
         const char* value;
     };
     const Case cases[] = {
-        {e->knobs[RidoZezeEditor::mixKnob], "MIX", "50 %"},
-        {e->knobs[RidoZezeEditor::highCutKnob], "HIGH CUT", "Off"},
+        {e->knob(Param::mix), "MIX", "50 %"},
+        {e->knob(Param::highcut), "HIGH CUT", "Off"},
         {e->faders[0], "ECHO PAN", "C"},
         {e->buttons[RidoZezeEditor::echoInButton], "ECHO IN", "On"},
         {e->buttons[RidoZezeEditor::undoButton], "UNDO", "\xe2\x86\xb6"},

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
 namespace
 {
 struct ParamRow
@@ -179,4 +184,50 @@ TEST_F(Parameters, SkewedAndLogarithmicRangesMapAsTheControlsTravel)
     EXPECT_FLOAT_EQ(param("lowcut").getNormalisableRange().snapToLegalValue(5000.0f), 1000.0f);
     for (float p : {0.1f, 0.37f, 0.8f})
         EXPECT_NEAR(param("highcut").convertTo0to1(param("highcut").convertFrom0to1(p)), p, 1e-5f);
+}
+
+namespace
+{
+// Every setting the engine follows, so that a field no row writes shows in a comparison.
+auto fieldsOf(te1::EngineSettings& s)
+{
+    return std::tie(s.input, s.rate, s.note, s.sync, s.bpm, s.feedback, s.echo, s.reverb, s.output, s.bass,
+                    s.treble, s.mode, s.age, s.splice, s.wetOnly, s.echoIn, s.echoPan, s.reverbPan,
+                    s.wowDepth, s.mix, s.duck, s.duckRelease, s.lowCut, s.highCut, s.active);
+}
+
+std::vector<double> valuesOf(te1::EngineSettings& s)
+{
+    return std::apply([](auto&... field) { return std::vector<double>{static_cast<double>(field)...}; },
+                      fieldsOf(s));
+}
+
+void spoil(double& v)
+{
+    v = std::numeric_limits<double>::quiet_NaN();
+}
+void spoil(int& v)
+{
+    v = -1;
+}
+void spoil(bool& v)
+{
+    v = !v;
+}
+} // namespace
+
+TEST_F(Parameters, RowsAtTheirDefaultsWriteEveryEngineSettingAtItsOwnDefault)
+{
+    te1::EngineSettings written, expected;
+    std::apply([](auto&... field) { (spoil(field), ...); }, fieldsOf(written));
+    for (const auto& r : kParameters)
+        r.target.write(written, processor.live(r.param));
+    // What the push sets itself: the tempo in use and the power.
+    written.bpm = expected.bpm;
+    written.active = expected.active;
+    const auto got = valuesOf(written), wanted = valuesOf(expected);
+    ASSERT_EQ(got.size(), wanted.size());
+    // A live value is the float the parameter's range maps its default to: within a part in 1e6.
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], wanted[i], 1e-6 * std::max(1.0, std::abs(wanted[i]))) << "field " << i;
 }

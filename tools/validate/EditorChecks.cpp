@@ -252,7 +252,7 @@ std::pair<juce::Point<int>, juce::Point<int>> knobAndSwitch()
         {
             RidoZezeProcessor processor;
             RidoZezeEditor layout(processor);
-            centres = {layout.knobs[RidoZezeEditor::feedbackKnob].getBounds().getCentre(),
+            centres = {layout.knob(Param::feedback).getBounds().getCentre(),
                        layout.buttons[RidoZezeEditor::syncButton].getBounds().getCentre()};
         });
     return centres;

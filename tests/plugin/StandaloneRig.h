@@ -1,0 +1,149 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <unistd.h>
+
+// The standalone app on a virtual screen, driven and measured with the X tools a person's desktop
+// has (Xvfb, xdotool, xprop and xwininfo, optionally the openbox window manager).
+namespace standalone
+{
+inline juce::String run(const juce::StringArray& args)
+{
+    juce::ChildProcess child;
+    if (!child.start(args, juce::ChildProcess::wantStdOut))
+        return {};
+    auto out = child.readAllProcessOutput();
+    child.waitForProcessToFinish(10000);
+    return out;
+}
+
+inline bool installed(const char* tool)
+{
+    return run({"sh", "-c", juce::String("command -v ") + tool}).isNotEmpty();
+}
+
+// Asks until the condition holds, for at most ms milliseconds in all, however long each asking takes.
+template <typename Condition> bool waitFor(Condition done, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)ms;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (done())
+            return true;
+        juce::Thread::sleep(100);
+    }
+    return done();
+}
+
+struct Screen
+{
+    juce::String display;
+    juce::ChildProcess server, windowManager;
+
+    bool start(const juce::String& size)
+    {
+        for (int n = 200 + getpid() % 300; n < 1000; ++n)
+            if (!juce::File("/tmp/.X11-unix/X" + juce::String(n)).exists() &&
+                !juce::File("/tmp/.X" + juce::String(n) + "-lock").exists())
+            {
+                display = ":" + juce::String(n);
+                const auto socket = juce::File("/tmp/.X11-unix/X" + juce::String(n));
+                return server.start({"Xvfb", display, "-screen", "0", size + "x24", "-nolisten", "tcp"}, 0) &&
+                       waitFor([&] { return socket.exists(); }, 10000);
+            }
+        return false;
+    }
+
+    // Openbox, once it has announced itself on the root window.
+    bool startWindowManager()
+    {
+        return windowManager.start({"env", "DISPLAY=" + display, "openbox", "--sm-disable"}, 0) &&
+               waitFor(
+                   [&] {
+                       return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+                   },
+                   10000);
+    }
+
+    ~Screen()
+    {
+        windowManager.kill();
+        server.kill();
+    }
+
+    juce::String tool(const char* name, juce::StringArray args)
+    {
+        args.insert(0, name);
+        args.insert(0, "DISPLAY=" + display);
+        args.insert(0, "env");
+        return run(args);
+    }
+    juce::String xdo(juce::StringArray args) { return tool("xdotool", std::move(args)); }
+};
+
+// Ends a child process left running by a failed check.
+struct Running
+{
+    juce::ChildProcess& process;
+    ~Running()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+};
+
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the window is on the screen. xwininfo, not xdotool, which misplaces a window that a window
+// manager has framed.
+inline Geometry geometryOf(Screen& screen, const juce::String& window)
+{
+    Geometry g;
+    for (const auto& line : juce::StringArray::fromLines(screen.tool("xwininfo", {"-id", window})))
+    {
+        const auto key = line.upToFirstOccurrenceOf(":", false, false).trim();
+        const int v = line.fromFirstOccurrenceOf(":", false, false).getIntValue();
+        if (key == "Absolute upper-left X")
+            g.x = v;
+        else if (key == "Absolute upper-left Y")
+            g.y = v;
+        else if (key == "Width")
+            g.width = v;
+        else if (key == "Height")
+            g.height = v;
+    }
+    return g;
+}
+
+// The app's visible window, once it is at least minWidth wide; empty if none came.
+inline juce::String appWindow(Screen& screen, int minWidth)
+{
+    juce::String window;
+    waitFor(
+        [&]
+        {
+            window = screen.xdo({"search", "--onlyvisible", "--name", "^Korvane$"})
+                         .trim()
+                         .upToFirstOccurrenceOf("\n", false, false);
+            return window.isNotEmpty() && geometryOf(screen, window).width >= minWidth;
+        },
+        30000);
+    return window;
+}
+
+// The app's saved settings file in a home folder, parsed, with one value by name.
+inline juce::String savedValue(const juce::File& home, const juce::String& name)
+{
+    const auto settings = juce::parseXML(home.getChildFile(".config/Korvane.settings"));
+    if (settings == nullptr)
+        return {};
+    for (auto* value : settings->getChildIterator())
+        if (value->getStringAttribute("name") == name)
+            return value->getStringAttribute("val");
+    return {};
+}
+} // namespace standalone

@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.ready());
-        ASSERT_EQ(defaults.size(), 24u);
+        ASSERT_EQ(defaults.size(), 25u);
     }
 
     // Sends every value and runs the block that takes them.

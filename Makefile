@@ -16,6 +16,11 @@ ARM64_BUILD ?= build-arm64
 ARM64_ENGINE_BUILD ?= build-arm64-engine
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
 VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
+# The factory presets as .vstpreset files, and where hosts look for them; the list of what
+# install copied lets uninstall leave the presets a host saved there.
+VST3_PRESETS = $(ARTEFACTS)/VST3/presets/NORVE AUDIO/Korvane
+PREFIX_VST3_PRESETS = $(PREFIX_VST3)/presets/NORVE AUDIO/Korvane
+PRESET_LIST = .korvane-factory-presets
 VALIDATE = scripts/with-xvfb $(BUILD)/bin/korvane-validate --vst3 $(VST3) --lv2 $(ARTEFACTS)/LV2/Korvane.lv2
 TSAN_VST3 = build-tsan/Korvane_artefacts/RelWithDebInfo/VST3/Korvane.vst3
 # The battery's checks where threads meet: what the ThreadSanitizer build runs.
@@ -132,12 +137,20 @@ install: build
 	@cp -r $(ARTEFACTS)/LV2/Korvane.lv2 $(PREFIX_LV2)/
 	@install -m 755 $(ARTEFACTS)/Standalone/Korvane $(PREFIX_BIN)/korvane
 	@install -m 755 $(BUILD)/bin/korvane-render $(PREFIX_BIN)/korvane-render
+	@mkdir -p "$(PREFIX_VST3_PRESETS)"
+	@cp -r "$(VST3_PRESETS)/." "$(PREFIX_VST3_PRESETS)/"
+	@(cd "$(VST3_PRESETS)" && find . -type f) > "$(PREFIX_VST3_PRESETS)/$(PRESET_LIST)"
 	@echo "installed into $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
 
 # Removes what install put there; user presets and saved projects stay.
 uninstall:
 	@rm -rf $(PREFIX_VST3)/Korvane.vst3 $(PREFIX_LV2)/Korvane.lv2
 	@rm -f $(PREFIX_BIN)/korvane $(PREFIX_BIN)/korvane-render
+	@if [ -f "$(PREFIX_VST3_PRESETS)/$(PRESET_LIST)" ]; then \
+	  cd "$(PREFIX_VST3_PRESETS)" && xargs -d '\n' rm -f < $(PRESET_LIST) && rm -f $(PRESET_LIST) && \
+	  find . -mindepth 1 -type d -empty -delete; \
+	  rmdir "$(PREFIX_VST3_PRESETS)" "$(PREFIX_VST3)/presets/NORVE AUDIO" 2>/dev/null || true; \
+	fi
 	@echo "removed Korvane from $(PREFIX_VST3), $(PREFIX_LV2) and $(PREFIX_BIN)"
 
 # The Debian package of everything `make install` installs, system-wide below /usr.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/FineSlider.h"
 
 namespace teui
 {
 // A small horizontal pan slider: a groove, a centre mark, a value bar from the centre
 // and a round thumb. A double-click returns it to the centre.
-class Fader : public juce::Slider
+class Fader : public FineSlider
 {
 public:
     Fader();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/FineSlider.h"
 
 namespace teui
 {
 // A rotary knob: the knob artwork turning over a printed scale, with its caption above
 // and its value below. Rescaled artwork and the procedural body are cached per size and
 // display density, so turning the knob only redraws cached images with a new rotation.
-class Knob : public juce::Slider
+class Knob : public FineSlider
 {
 public:
     Knob();

@@ -1,12 +1,47 @@
 #include "ui/Lock.h"
 
 #include "ui/Palette.h"
+#include "ui/ReadOnlyValue.h"
 
 namespace teui
 {
+namespace
+{
+class LockAccessibility : public juce::AccessibilityHandler
+{
+public:
+    explicit LockAccessibility(Lock& l)
+        : juce::AccessibilityHandler(
+              l, juce::AccessibilityRole::toggleButton,
+              juce::AccessibilityActions()
+                  .addAction(juce::AccessibilityActionType::press, [&l] { l.triggerClick(); })
+                  .addAction(juce::AccessibilityActionType::toggle, [&l] { l.triggerClick(); }),
+              Interfaces{std::make_unique<ReadOnlyValue>(
+                  [&l] { return juce::String(l.getToggleState() ? "On" : "Off"); })}),
+          lock(l)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        const auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return lock.getToggleState() ? state.withChecked() : state;
+    }
+
+private:
+    Lock& lock;
+};
+} // namespace
+
 Lock::Lock() : juce::Button("MIX LOCK")
 {
+    setTitle("MIX LOCK");
     setClickingTogglesState(true);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Lock::createAccessibilityHandler()
+{
+    return std::make_unique<LockAccessibility>(*this);
 }
 
 void Lock::paintButton(juce::Graphics& g, bool isMouseOver, bool)

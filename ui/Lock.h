@@ -13,6 +13,8 @@ public:
     float scale = 1.0f;
 
     void paintButton(juce::Graphics& g, bool isMouseOver, bool isDown) override;
+    // A toggle to screen readers, checked while locked.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Lock)

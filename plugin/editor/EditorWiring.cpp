@@ -24,6 +24,7 @@ void RidoZezeEditor::wireControls()
     inputMeter.setTooltip("Input level (0 dB = full scale).");
     outputMeter.setTooltip("Output level (0 dB = full scale; CLIP lights when the output goes over it).");
     presetBox.setTooltip("Presets: click for the list, arrows step through them");
+    wireValueControls();
 
     // The editor gets its own mouse events directly; these bring it those over its children too.
     for (auto* child : getChildren())
@@ -38,7 +39,12 @@ void RidoZezeEditor::clickHead(int button)
         setChoice(view.parameter(Param::mode), click.mode);
         return;
     }
-    warnText = click.warning;
+    warn(click.warning);
+}
+
+void RidoZezeEditor::warn(const juce::String& text)
+{
+    warnText = text;
     warnUntil = outside.now() + kWarningMs;
     repaint(modeFieldBounds());
 }
@@ -133,6 +139,9 @@ void RidoZezeEditor::mouseMove(const juce::MouseEvent& e)
 
 void RidoZezeEditor::mouseDown(const juce::MouseEvent& e)
 {
+    // A press anywhere else on the panel lets the typed value go.
+    if (e.eventComponent != &valueField && !valueField.isParentOf(e.eventComponent))
+        valueField.close();
     const bool plain = e.mods.isLeftButtonDown() && !e.mods.isPopupMenu() && !e.mods.isCtrlDown();
     if (plain && onLogo(e.getEventRelativeTo(this).position))
         outside.openLink(juce::URL(kLogoLink));

@@ -2,6 +2,7 @@
 
 #include "plugin/processor/ControlWrites.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ValueText.h"
 
 #include "plugin/processor/ControlWrites.h"
 #include "resources/KnobArtwork.h"
@@ -307,6 +308,9 @@ RidoZezeEditor::RidoZezeEditor(RidoZezeProcessor& p) : juce::AudioProcessorEdito
     addAndMakeVisible(mixLock);
     setUpMeters();
     addAndMakeVisible(presetBox);
+    modeField.setTitle("Mode");
+    addAndMakeVisible(modeField);
+    addChildComponent(valueField);
     wireControls();
 
     restoringSize = true;
@@ -443,11 +447,18 @@ void RidoZezeEditor::setUpMeters()
     outputMeter.showClip = true;
 }
 
-void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& slider, Param p)
+void RidoZezeEditor::attachSlider(size_t slot, juce::Slider& s, Param p)
 {
     sliderAttachments[slot].reset();
     sliderAttachments[slot] =
-        std::make_unique<juce::SliderParameterAttachment>(view.parameter(p), slider, nullptr);
+        std::make_unique<juce::SliderParameterAttachment>(view.parameter(p), s, nullptr);
+    sliderParams[slot] = p;
+    // A screen reader's typed value reads as the panel's field does; text it cannot take changes nothing.
+    s.valueFromTextFunction = [&s, p](const juce::String& text)
+    {
+        float value = 0.0f;
+        return valueFromText(row(p), text, value) ? s.getValue() : (double)value;
+    };
 }
 
 void RidoZezeEditor::showSync(bool sync)
@@ -580,6 +591,8 @@ void RidoZezeEditor::resized()
     outputMeter.setBounds(scaled(kOutputMeter, uiScale));
     mixLock.setBounds(scaled(kLockBox, uiScale));
     presetBox.setBounds(scaled(kPresetBox, uiScale));
+    modeField.setBounds(modeFieldBounds());
+    valueField.close();
 
     panelImage = {};
     repaint();

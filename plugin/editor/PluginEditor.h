@@ -10,6 +10,8 @@
 #include "ui/Meter.h"
 #include "ui/Pill.h"
 #include "ui/PresetBox.h"
+#include "ui/SpokenField.h"
+#include "ui/ValueField.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -87,6 +89,34 @@ public:
     // A click on HEAD 1 to 3 (0 to 2) or REVERB (3): a mode the selector has, or a warning.
     void clickHead(int button);
     void showModeMenu();
+    // What the mode field says to a screen reader: the warning while one shows, else the mode.
+    juce::String modeFieldText() const;
+    // Shows `text` in the mode field for kWarningMs.
+    void warn(const juce::String& text);
+
+    // The knobs, then the faders, by slot: each with the parameter it is attached to now.
+    static constexpr size_t kNumSliders = kNumKnobs + 2;
+    teui::FineSlider& slider(size_t slot);
+    Param sliderParam(size_t slot) const { return sliderParams[slot]; }
+    // The slot of the knob or fader attached to `p` now.
+    size_t sliderSlot(Param p) const
+    {
+        return (size_t)std::distance(sliderParams.begin(),
+                                     std::find(sliderParams.begin(), sliderParams.end(), p));
+    }
+    // A knob's or fader's menu: its value, then typing a value, the default and the host's own items.
+    enum ControlMenuItem
+    {
+        valueItem = 1,
+        typeItem,
+        defaultItem
+    };
+    juce::PopupMenu controlMenu(size_t slot);
+    void showControlMenu(size_t slot);
+    // Opens the text field over the control for a value of `p`.
+    void openValueField(size_t slot, Param p);
+    // Enter in the field: a value the parameter takes is set as one step, else a warning says why.
+    void enterTypedValue();
     void showPresetMenu();
     void askSave();
     void askLoad();
@@ -122,7 +152,8 @@ public:
 
     std::array<teui::Knob, kNumKnobs> knobs;
     std::array<teui::Fader, 2> faders;
-    std::array<std::unique_ptr<juce::SliderParameterAttachment>, kNumKnobs + 2> sliderAttachments;
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, kNumSliders> sliderAttachments;
+    std::array<Param, kNumSliders> sliderParams{};
     std::array<teui::Pill, numButtons> buttons;
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 3> buttonAttachments;
     // The heads and the reverb by the head rule, the tapes, the power and the splice.
@@ -133,6 +164,10 @@ public:
     teui::Lock mixLock;
     teui::Meter inputMeter, outputMeter;
     teui::PresetBox presetBox;
+    teui::SpokenField modeField;
+    teui::ValueField valueField;
+    // The parameter the open field is for.
+    Param typedParam = Param::rate;
     juce::TooltipWindow tooltipWindow{this};
     std::unique_ptr<juce::FileChooser> fileChooser;
 
@@ -172,6 +207,7 @@ private:
     void openMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                   std::function<void(int)> done);
     void wireControls();
+    void wireValueControls();
     void watchParameters();
     void showMode(int modeValue);
     void refreshHeadTimes();

@@ -1,4 +1,4 @@
-#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/Parameters.h"
 
 namespace
 {
@@ -79,7 +79,7 @@ juce::String hzText(float hz)
     return juce::String(hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout RidoZezeProcessor::layout()
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& r : kParameters)

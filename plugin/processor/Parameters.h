@@ -280,6 +280,9 @@ constexpr const ParameterRow& row(Param p)
     return kParameters[static_cast<size_t>(p)];
 }
 
+// Every parameter of the table, in its order, for the processor's tree.
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout();
+
 // The row of the parameter with this ID; none for an ID that is not ours.
 const ParameterRow* findRow(const juce::String& id);
 

@@ -81,7 +81,7 @@ RidoZezeProcessor::RidoZezeProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      tree(*this, nullptr, "RidoZeze", layout()), parameters(findParameters(tree)),
+      tree(*this, nullptr, "RidoZeze", parameterLayout()), parameters(findParameters(tree)),
       listedParameters(listParameters(parameters)), ownSession(listedParameters),
       ownPresets(listedParameters, ownSession), ownHistory(listedParameters, ownSession, ownPresets)
 {

@@ -21,8 +21,6 @@ public:
     RidoZezeProcessor();
     ~RidoZezeProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-
     const juce::String getName() const override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override;

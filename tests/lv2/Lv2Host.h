@@ -1,10 +1,10 @@
 // A small LV2 host on lilv alone, as plain hosts are written: it instantiates the built
-// bundle, runs blocks, writes patch messages to the control port, reads what the plug-in
-// sends on its notify port, and saves and restores state on the same instance.
+// bundle, sets its control ports, runs blocks of audio, and saves and restores state (a
+// preset's too) on the same instance.
 #pragma once
 
 #include <lilv/lilv.h>
-#include <lv2/atom/forge.h>
+#include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
@@ -16,14 +16,6 @@
 
 namespace lv2test
 {
-// One event from the notify port: the object's type, and for a patch:Set its property and value.
-struct Event
-{
-    std::string type;
-    std::string property;
-    float value = 0.0f;
-};
-
 struct LilvStateFree
 {
     void operator()(LilvState* s) const { lilv_state_free(s); }
@@ -42,19 +34,28 @@ public:
 
     bool ready() const { return instance != nullptr; }
 
-    // Runs one block of silence and returns the events the plug-in sent during it.
-    std::vector<Event> run();
+    // Runs one block of silence.
+    void run();
+    // Runs the input (one vector a channel, two channels) through in blocks; returns the output.
+    std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& input);
 
-    // Queued for the next block's control port.
-    void sendSet(const std::string& property, float value);
-    void sendGet(const std::string& property = {});
+    // A control input port by its symbol; false for no such port.
+    bool setControl(const std::string& symbol, float value);
+    float control(const std::string& symbol) const;
     void setEnabled(bool on);
+    // The input control ports but the host's own (enabled, free-wheeling), each with its default.
+    std::map<std::string, float> parameterPorts() const;
 
     State save();
     void restore(const State& state);
+    State loadState(const std::string& path);
+    // The bundle's presets, label to URI.
+    std::map<std::string, std::string> presets();
+    State preset(const std::string& uri);
 
-    // The patch:writable properties in the plug-in's data, each with its lv2:default.
-    std::map<std::string, float> parameterDefaults() const;
+    // What the plug-in itself stores as its state: each PARAM's id and value as written, and the
+    // name of the current preset under "preset".
+    std::map<std::string, std::string> storedValues();
 
     LV2_URID map(const std::string& uri);
     const std::string& unmap(LV2_URID urid) const;
@@ -64,8 +65,7 @@ private:
     static const char* unmapFn(LV2_URID_Unmap_Handle handle, LV2_URID urid);
     static const void* portValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
     static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
-    void startControlSequence();
-    std::vector<Event> readNotifications() const;
+    int portIndex(const std::string& symbol) const;
 
     std::deque<std::string> uris{""};
     LV2_URID_Map mapFeatureData{this, mapFn};
@@ -80,14 +80,9 @@ private:
     LilvInstance* instance = nullptr;
 
     std::vector<std::vector<float>> audio;
+    std::vector<int> audioIn, audioOut;
     std::vector<uint64_t> controlIn, notifyOut;
-    LV2_Atom_Forge forge{};
-    LV2_Atom_Forge_Frame sequence{};
     std::vector<float> controls;
     int enabledPort = -1;
-    struct
-    {
-        LV2_URID property, value, urid, floatType;
-    } keys{};
 };
 } // namespace lv2test

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
-#include <lv2/patch/patch.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -54,7 +54,7 @@ protected:
         return found;
     }
 
-    // The numbers hosts read as ranges: those of the parameters, their scale points and the ports.
+    // The numbers hosts read as ranges: those of the ports and their scale points.
     std::vector<std::pair<std::string, const LilvNode*>> numbers()
     {
         std::vector<std::pair<std::string, const LilvNode*>> found;
@@ -64,27 +64,25 @@ protected:
             found.emplace_back(what, lilv_nodes_get(values, i));
             owned.push_back(values);
         };
-        const std::string value = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
-        for (const auto& parameter : objects(lilv_plugin_get_uri(plugin), LV2_PATCH__writable))
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i)
         {
+            const auto* port = lilv_plugin_get_port_by_index(plugin, i);
+            const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
             for (const auto* key : {LV2_CORE__minimum, LV2_CORE__maximum, LV2_CORE__default})
-                keep(parameter + " " + key, lilv_world_find_nodes(world, uri(parameter), uri(key), nullptr));
-            auto* points = lilv_world_find_nodes(world, uri(parameter), uri(LV2_CORE__scalePoint), nullptr);
-            LILV_FOREACH(nodes, i, points)
-            {
-                const auto* point = lilv_nodes_get(points, i);
-                keep(parameter + " scale point", lilv_world_find_nodes(world, point, uri(value), nullptr));
-            }
+                keep(symbol + " " + key, lilv_port_get_value(plugin, port, uri(key)));
+            auto* points = lilv_port_get_value(plugin, port, uri(LV2_CORE__scalePoint));
+            LILV_FOREACH(nodes, p, points)
+            keep(symbol + " scale point",
+                 lilv_world_find_nodes(world, lilv_nodes_get(points, p),
+                                       uri("http://www.w3.org/1999/02/22-rdf-syntax-ns#value"), nullptr));
             owned.push_back(points);
         }
-        for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i)
-            for (const auto* key : {LV2_CORE__minimum, LV2_CORE__maximum, LV2_CORE__default})
-            {
-                const auto* port = lilv_plugin_get_port_by_index(plugin, i);
-                keep(std::string(lilv_node_as_string(lilv_port_get_symbol(plugin, port))) + " " + key,
-                     lilv_port_get_value(plugin, port, uri(key)));
-            }
         return found;
+    }
+
+    bool portIs(const LilvPort* port, const char* property)
+    {
+        return lilv_port_has_property(plugin, port, uri(property));
     }
 
     LilvWorld* world = lilv_world_new();
@@ -96,7 +94,8 @@ protected:
 TEST_F(Lv2Metadata, RangesDefaultsAndScalePointsAreFloatLiterals)
 {
     const auto all = numbers();
-    EXPECT_GE(all.size(), 3 * objects(lilv_plugin_get_uri(plugin), LV2_PATCH__writable).size());
+    EXPECT_GE(all.size(),
+              3 * (size_t)lilv_plugin_get_num_ports_of_class(plugin, uri(LV2_CORE__ControlPort), nullptr));
     for (const auto& [what, node] : all)
         EXPECT_TRUE(lilv_node_is_float(node)) << what << " is " << lilv_node_as_string(node);
 }
@@ -136,12 +135,38 @@ TEST_F(Lv2Metadata, EveryPortCarriesAComment)
     }
 }
 
-// What the validator still reports is what hosts read: the enumeration and toggle flags on
-// the patch parameters, from which they build menus and switches.
-TEST_F(Lv2Metadata, TheValidatorReportsOnlyThePortPropertiesOfParameters)
+// Generic host panels build menus from enumerations and switches from toggled ports.
+TEST_F(Lv2Metadata, ChoicesAreEnumerationsWithAScalePointEachAndSwitchesAreToggled)
+{
+    const std::map<std::string, size_t> choices{{"note", 11}, {"mode", 12}, {"age", 3}};
+    const std::set<std::string> switches{"sync", "splice", "wetonly", "echoin"};
+    for (const auto& [symbol, count] : choices)
+    {
+        auto* sym = lilv_new_string(world, symbol.c_str());
+        const auto* port = lilv_plugin_get_port_by_symbol(plugin, sym);
+        lilv_node_free(sym);
+        ASSERT_NE(port, nullptr) << symbol;
+        EXPECT_TRUE(portIs(port, LV2_CORE__enumeration) && portIs(port, LV2_CORE__integer)) << symbol;
+        auto* points = lilv_port_get_scale_points(plugin, port);
+        EXPECT_EQ(lilv_scale_points_size(points), count) << symbol;
+        lilv_scale_points_free(points);
+    }
+    for (const auto& symbol : switches)
+    {
+        auto* sym = lilv_new_string(world, symbol.c_str());
+        const auto* port = lilv_plugin_get_port_by_symbol(plugin, sym);
+        lilv_node_free(sym);
+        ASSERT_NE(port, nullptr) << symbol;
+        EXPECT_TRUE(portIs(port, LV2_CORE__toggled)) << symbol;
+        EXPECT_FALSE(portIs(port, LV2_CORE__enumeration)) << symbol;
+    }
+}
+
+TEST_F(Lv2Metadata, TheValidatorReportsNothingOnTheBundle)
 {
     const std::string dir = KORVANE_LV2_BUNDLE "/";
-    const auto command = "lv2_validate " + dir + "manifest.ttl " + dir + "dsp.ttl " + dir + "ui.ttl 2>&1";
+    const auto command = "lv2_validate " + dir + "manifest.ttl " + dir + "dsp.ttl " + dir + "ui.ttl " + dir +
+                         "presets.ttl 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -150,24 +175,7 @@ TEST_F(Lv2Metadata, TheValidatorReportsOnlyThePortPropertiesOfParameters)
         output.append(chunk, n);
     if (output.find("Found") == std::string::npos)
         GTEST_SKIP() << "no lv2_validate: " << output;
-
-    const auto writable = objects(lilv_plugin_get_uri(plugin), LV2_PATCH__writable);
-    const std::set<std::string> parameters(writable.begin(), writable.end());
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.rfind("error:", 0) != 0)
-            continue;
-        std::string subject, predicate;
-        std::getline(lines, subject);
-        std::getline(lines, predicate);
-        const auto trimmed = [](const std::string& s) { return s.substr(s.find_first_not_of(' ')); };
-        EXPECT_TRUE(line == "error: Subject not in domain <" LV2_CORE__Port ">" &&
-                    parameters.count(trimmed(subject)) == 1 && trimmed(predicate) == LV2_CORE__portProperty)
-            << line << "\n"
-            << subject << "\n"
-            << predicate;
-    }
+    EXPECT_EQ(output.find("error:"), std::string::npos) << output.substr(0, 4000);
+    EXPECT_EQ(output.find("warning:"), std::string::npos) << output.substr(0, 4000);
 }
 } // namespace

@@ -221,9 +221,10 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
         int items;
         int row;
     };
-    const Case cases[] = {{"mode", 600, 12, 22},    {"mode", 1200, 12, 22},  {"mode", 2400, 12, 44},
-                          {"size", 600, 7, 22},     {"size", 1800, 7, 33},   {"preset", 600, 12, 22},
-                          {"preset", 1200, 12, 24}, {"preset", 2400, 12, 48}};
+    const Case cases[] = {{"mode", 600, 12, 22},    {"mode", 1200, 12, 22},   {"mode", 2400, 12, 44},
+                          {"size", 600, 7, 22},     {"size", 1800, 7, 33},    {"preset", 600, 12, 22},
+                          {"preset", 1200, 12, 24}, {"preset", 2400, 12, 48}, {"control", 600, 3, 22},
+                          {"control", 2400, 3, 44}};
     for (const auto& c : cases)
     {
         editor->setSize(c.width, c.width / 3);
@@ -232,6 +233,8 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
             editor->showModeMenu();
         else if (menu == "size")
             editor->showSizeMenu();
+        else if (menu == "control")
+            editor->showControlMenu(editor->sliderSlot(Param::feedback));
         else
             editor->showPresetMenu();
         ASSERT_NE(window, nullptr) << c.menu << " " << c.width;
@@ -252,4 +255,19 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
         juce::PopupMenu::dismissAllActiveMenus();
         window = nullptr;
     }
+}
+
+// The field a menu's "Type a value..." opens, on a real window: it has the keyboard while open, and
+// gives it back as it closes.
+TEST_F(MenuOnScreen, TypedValueFieldHasTheKeyboardOnlyWhileOpen)
+{
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    auto& field = editor->valueField;
+    editor->openValueField(editor->sliderSlot(Param::feedback), Param::feedback);
+    EXPECT_TRUE(field.hasKeyboardFocus(true));
+    field.onEscapeKey();
+    EXPECT_FALSE(field.hasKeyboardFocus(true));
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    editor->removeFromDesktop();
 }

@@ -75,23 +75,16 @@ TEST(Lv2Bundle, LilvListsThePluginWithAllItsParameters)
     EXPECT_TRUE(info.contains("Name:              Korvane")) << info;
     EXPECT_TRUE(info.contains("libKorvane.so")) << info;
 
-    // lv2info shows ports only; the parameters are patch properties, read from the same data with sord.
-    const auto triples =
-        juce::StringArray::fromLines(run({"sordi", bundle.getChildFile("dsp.ttl").getFullPathName()}));
-    juce::StringArray labels, writable;
-    for (const auto& t : triples)
-    {
-        if (t.contains("<http://www.w3.org/2000/01/rdf-schema#label>") &&
-            t.startsWith("<urn:norve-audio:korvane:"))
-            labels.add(
-                t.fromFirstOccurrenceOf("label> \"", false, false).upToLastOccurrenceOf("\"", false, false));
-        if (t.contains("<http://lv2plug.in/ns/ext/patch#writable>"))
-            writable.add(t);
-    }
-    // sord orders triples by subject, so the names are compared as sets.
+    // Every parameter is a control port, the bypass being the host's own enable port; the ports
+    // follow the wrapper's fixed ones in the processor's order.
+    juce::StringArray names;
+    for (const auto& line : juce::StringArray::fromLines(info))
+        if (line.trim().startsWith("Name:") && !line.startsWith("Name:"))
+            names.add(line.fromFirstOccurrenceOf("Name:", false, false).trim());
     auto expected = expectedNames();
-    labels.sort(false);
-    expected.sort(false);
-    EXPECT_EQ(writable.size(), 25);
-    EXPECT_EQ(labels.joinIntoString("|"), expected.joinIntoString("|"));
+    expected.removeString("Bypass");
+    ASSERT_GE(names.size(), expected.size());
+    names.removeRange(0, names.size() - expected.size());
+    EXPECT_EQ(names.joinIntoString("|"), expected.joinIntoString("|"));
+    EXPECT_TRUE(info.contains("Symbol:      enabled")) << info;
 }

@@ -1,5 +1,6 @@
 #include "tools/render/Settings.h"
 
+#include "plugin/processor/ValueText.h"
 #include "presets/FactoryPresets.h"
 #include "tools/render/Paths.h"
 
@@ -73,10 +74,6 @@ int editDistance(const juce::String& a, const juce::String& b)
     return row.back();
 }
 
-juce::String rangeText(const juce::NormalisableRange<float>& range)
-{
-    return juce::String(range.start) + " .. " + juce::String(range.end);
-}
 } // namespace
 
 juce::StringArray nearestPresetNames(const juce::String& name, int count)
@@ -92,56 +89,6 @@ juce::StringArray nearestPresetNames(const juce::String& name, int count)
     return names;
 }
 
-std::optional<juce::String> realValue(const juce::RangedAudioParameter& parameter, const juce::String& text,
-                                      float& value)
-{
-    const auto id = parameter.getParameterID();
-    const auto range = parameter.getNormalisableRange();
-    const auto number = parseNumber(text);
-    const bool whole = number && *number == std::floor(*number);
-
-    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
-    {
-        if (!number)
-        {
-            const int index = [&]
-            {
-                for (int i = 0; i < choice->choices.size(); ++i)
-                    if (choice->choices[i].equalsIgnoreCase(text.trim()))
-                        return i;
-                return -1;
-            }();
-            if (index < 0)
-                return id + " has no choice named " + text + " (see --list-params)";
-            value = (float)index;
-            return std::nullopt;
-        }
-        if (!whole || *number < range.start || *number > range.end)
-            return id + " must be a whole number within " + rangeText(range) + " or a choice's name: " + text;
-        value = (float)*number;
-        return std::nullopt;
-    }
-
-    if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
-    {
-        for (const float v : {0.0f, 1.0f})
-            if (text.trim().equalsIgnoreCase(parameter.getText(v, 16)) || (number && *number == v))
-            {
-                value = v;
-                return std::nullopt;
-            }
-        return id + " must be 0 or 1 (" + parameter.getText(0.0f, 16) + " or " + parameter.getText(1.0f, 16) +
-               "): " + text;
-    }
-
-    if (!number)
-        return "the value of " + id + " is not a number: " + text;
-    if (*number < range.start || *number > range.end)
-        return id + " must be within " + rangeText(range) + ": " + text;
-    value = (float)*number;
-    return std::nullopt;
-}
-
 std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
 {
     if (options.stateFile.isNotEmpty())
@@ -153,10 +100,11 @@ std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const Re
     for (const auto& [id, text] : options.settings)
     {
         auto* parameter = processor.tree.getParameter(id);
-        if (parameter == nullptr)
+        const auto* r = findRow(id);
+        if (parameter == nullptr || r == nullptr)
             return "unknown parameter ID " + id + " (see --list-params)";
         float value = 0.0f;
-        if (auto error = realValue(*parameter, text, value))
+        if (auto error = valueFromText(*r, text, value))
             return error;
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));

@@ -79,6 +79,9 @@ juce::AudioProcessorParameter* ParameterMap::find(juce::AudioPluginInstance& ins
     const auto& hosted = instance.getParameters();
     if (instance.getPluginDescription().pluginFormatName == "VST3")
         return hosted[ids.indexOf(id)];
+    // In LV2 the bypass is the host's own enable port, which the host presents as its bypass.
+    if (reference.getBypassParameter() == reference.tree.getParameter(id))
+        return instance.getBypassParameter();
     for (auto* p : hosted)
         if (auto* h = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
             if (h->getParameterID().endsWith(":" + id))

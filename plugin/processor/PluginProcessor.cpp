@@ -43,6 +43,18 @@ float peakOf(const juce::AudioBuffer<float>& buffer, int channels)
     return peak;
 }
 
+// A root attribute of the states of host presets; states saved otherwise never hold it, so theirs
+// restore every parameter.
+const juce::Identifier kLeavesUnsetAsTheyAre{"leavesUnsetAsTheyAre"};
+
+void removeParametersOutsidePresets(juce::XmlElement& root)
+{
+    for (const auto& r : kParameters)
+        if (!r.inPresets)
+            while (auto* e = root.getChildByAttribute("id", r.id))
+                root.removeChildElement(e, true);
+}
+
 // The framework's XML-in-binary wrapping: "VC2!", the text's length, the text, a zero byte.
 constexpr juce::uint32 kStateMagic = 0x21324356;
 
@@ -236,6 +248,18 @@ void RidoZezeProcessor::getStateInformation(juce::MemoryBlock& destData)
     copyXmlToBinary(*xml, destData);
 }
 
+void RidoZezeProcessor::getPresetState(juce::MemoryBlock& destData)
+{
+    juce::MemoryBlock full;
+    getStateInformation(full);
+    const auto xml = unwrap(full.getData(), static_cast<int>(full.getSize()));
+    if (xml == nullptr)
+        return;
+    removeParametersOutsidePresets(*xml);
+    xml->setAttribute(kLeavesUnsetAsTheyAre, 1);
+    copyXmlToBinary(*xml, destData);
+}
+
 void RidoZezeProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     restoreState(data, sizeInBytes);
@@ -249,7 +273,18 @@ bool RidoZezeProcessor::restoreState(const void* data, int sizeInBytes)
     xml->setTagName(tree.state.getType());
 
     keepFirstOfRepeatedAttributes(*xml);
+    const bool leavesUnset = xml->getBoolAttribute(kLeavesUnsetAsTheyAre);
+    xml->removeAttribute(kLeavesUnsetAsTheyAre);
     auto [restored, other] = takeSession(*xml);
+    // The tree's own elements, values written: a child the state lacked would be saved without one.
+    if (leavesUnset)
+    {
+        removeParametersOutsidePresets(*xml);
+        const auto current = tree.copyState();
+        for (const auto& r : kParameters)
+            if (!r.inPresets)
+                xml->addChildElement(current.getChildWithProperty("id", r.id).createXml().release());
+    }
     // The tree takes a value from every child that names a parameter, whatever its tag, so all are
     // repaired; values beyond the float range are brought inside it, where the parameter's range clamps them.
     for (auto* e : xml->getChildIterator())

@@ -50,6 +50,9 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     // What setStateInformation does; false, with nothing changed, for data that is no state of ours.
     bool restoreState(const void* data, int sizeInBytes);
+    // The state as a host's preset carries it: without the parameters that presets leave as they are,
+    // and marked so that restoring it leaves them so rather than resetting them.
+    void getPresetState(juce::MemoryBlock& destData);
 
     juce::AudioProcessorValueTreeState tree;
 

@@ -205,4 +205,39 @@ TEST_F(Lv2Presets, EachPresetHoldsTheRenderersValuesAndSoundsTheSame)
         EXPECT_LE(worst, 1e-6f);
     }
 }
+
+// Presets leave these as they are: neither the ports nor the state of a preset may set them.
+TEST_F(Lv2Presets, APresetLeavesWhatPresetsDoNotCarryAndSetsTheRest)
+{
+    const auto presets = probe.presets();
+    ASSERT_FALSE(presets.empty());
+    const auto& uri = presets.rbegin()->second;
+
+    lv2test::Host reference{KORVANE_LV2_BUNDLE, KORVANE_LV2_URI};
+    reference.restore(reference.preset(uri));
+    reference.run();
+    const auto expected = reference.storedValues();
+
+    lv2test::Host host{KORVANE_LV2_BUNDLE, KORVANE_LV2_URI};
+    const std::set<std::string> leftAlone{"antialias", "wetonly"};
+    for (const auto& symbol : leftAlone)
+        ASSERT_TRUE(host.setControl(symbol, 1.0f)) << symbol;
+    host.run();
+    host.restore(host.preset(uri));
+    host.run();
+
+    const auto stored = host.storedValues();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (const auto& [id, text] : expected)
+    {
+        if (leftAlone.count(id) != 0)
+        {
+            EXPECT_EQ(std::stod(text), 0.0) << id;
+            EXPECT_EQ(std::stod(stored.at(id)), 1.0) << id;
+            EXPECT_EQ(host.control(id), 1.0f) << id;
+        }
+        else
+            EXPECT_EQ(stored.at(id), text) << id;
+    }
+}
 } // namespace

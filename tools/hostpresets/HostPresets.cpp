@@ -24,7 +24,7 @@ struct Loaded
     {
         processor.presets().applyFactory(index);
         processor.history().copyToOther();
-        processor.getStateInformation(state);
+        processor.getPresetState(state);
     }
     RidoZezeProcessor processor;
     // What a host restores when its menu loads the preset.
@@ -88,12 +88,13 @@ juce::String lv2Preset(int index)
     if (juce::String(preset.category).isNotEmpty())
         ttl << "\tpset:bank <" << bankUri(preset.category) << "> ;\n";
     // The control ports, for the host's own controls; the state, for all that the panel's load does.
+    // Neither holds what presets leave as it is, the host's bypass among it.
     const Loaded loaded(index);
     ttl << "\tlv2:port ";
     bool first = true;
     for (const auto& p : kParameters)
     {
-        if (&loaded.processor.parameter(p.param) == loaded.processor.getBypassParameter())
+        if (!p.inPresets)
             continue;
         ttl << (first ? "" : " , ") << "[\n\t\tlv2:symbol \"" << p.id << "\" ;\n\t\tpset:value "
             << juce::String(loaded.processor.value(p.param), 6, false) << "\n\t]";

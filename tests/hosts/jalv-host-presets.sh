@@ -30,7 +30,12 @@ fail() {
 
 jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack=$!
-jack_wait --server "$server" --wait --timeout 60 >"$work/jack_wait.log" 2>&1 || { cat "$work/jackd.log"; exit 1; }
+# A server that cannot start says so at once; one that starts is given a minute.
+for ((tries = 0; ; tries++)); do
+  jack_wait --server "$server" --check >"$work/jack_wait.log" 2>&1 && break
+  kill -0 "$jack" 2>/dev/null && ((tries < 600)) || { cat "$work/jackd.log"; exit 1; }
+  sleep 0.1
+done
 
 export HOME=$work LV2_PATH=$artefacts/LV2 JACK_DEFAULT_SERVER=$server
 # jalv's prompt ends no line, so its output must not wait in a buffer.

@@ -16,8 +16,13 @@ plugin=urn:norve-audio:korvane
 work=$(mktemp -d)
 server=korvane-jalv-$$
 jack="" jalv_pid=""
+# jalv leaves when its input ends, then the server, each in turn: a server that goes down in
+# disorder keeps its place in JACK's table of servers, which holds only a few.
 cleanup() {
-  [ -z "$jalv_pid" ] || kill "$jalv_pid" 2>/dev/null || true
+  if [ -n "$jalv_pid" ]; then
+    exec {to_jalv}>&-
+    timeout 60 tail --pid="$jalv_pid" -f /dev/null || kill "$jalv_pid" 2>/dev/null || true
+  fi
   [ -z "$jack" ] || kill "$jack" 2>/dev/null || true
   wait || true
   rm -rf "$work"
@@ -32,16 +37,20 @@ jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log"
 jack=$!
 # A server that cannot start says so at once; one that starts is given a minute.
 for ((tries = 0; ; tries++)); do
-  jack_wait --server "$server" --check >"$work/jack_wait.log" 2>&1 && break
+  [ "$(jack_wait --server "$server" --check 2>/dev/null)" = running ] && break
   kill -0 "$jack" 2>/dev/null && ((tries < 600)) || { cat "$work/jackd.log"; exit 1; }
   sleep 0.1
 done
 
-export HOME=$work LV2_PATH=$artefacts/LV2 JACK_DEFAULT_SERVER=$server
+# jalv joins this server or fails; it never starts one of its own.
+export HOME=$work LV2_PATH=$artefacts/LV2 JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
 # jalv's prompt ends no line, so its output must not wait in a buffer.
 coproc JALV { exec stdbuf -o0 jalv "$plugin" 2>"$work/jalv.err"; }
 jalv_pid=$JALV_PID
 exec {from_jalv}<&"${JALV[0]}" {to_jalv}>&"${JALV[1]}"
+# Only the copies stay open, so that closing $to_jalv is jalv's end of input.
+coproc_in=${JALV[0]} coproc_out=${JALV[1]}
+exec {coproc_in}<&- {coproc_out}>&-
 
 # What jalv printed up to its next "> " prompt, in $reply. Each wait is bounded by a minute so a
 # loaded machine passes and a jalv that hangs or dies fails.

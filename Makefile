@@ -11,8 +11,7 @@ FUZZ_SECONDS ?= 10
 # The fuzzers of fuzz/, by name: NAME_fuzzer.cpp, seeded from fuzz/corpus/NAME where that exists.
 FUZZERS = $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 CLANG_BUILD ?= build-clang
-# The arm64 cross builds: the whole project, and the engine alone for `make test`.
-ARM64_BUILD ?= build-arm64
+# The engine and its tests cross-built for arm64, for `make test`.
 ARM64_ENGINE_BUILD ?= build-arm64-engine
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
 VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
@@ -33,8 +32,7 @@ TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions
 BATTERY_LOG = $(BUILD)/battery.log
 
 .PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak \
-	test-sanitize test-asan test-clang test-tsan tsan-build format format-check \
-	arm64-build package-arm64 test-arm64 test-arm64-engine
+	test-sanitize test-asan test-clang test-tsan tsan-build format format-check test-arm64-engine
 
 all: build
 
@@ -157,24 +155,6 @@ uninstall:
 package: build
 	@cmake --build $(BUILD) --target package
 	@ls $(BUILD)/korvane_*.deb
-
-# The whole project cross-built for arm64 in $(ARM64_BUILD); the bootstrap first adds the arm64
-# libraries beside the machine's own.
-arm64-build:
-	@KORVANE_ARM64=1 bash scripts/bootstrap
-	@cmake -S . -B $(ARM64_BUILD) $(ARM64_CMAKE) >/dev/null
-	@cmake --build $(ARM64_BUILD) -j$(JOBS)
-
-package-arm64: arm64-build
-	@cmake --build $(ARM64_BUILD) --target package
-	@lintian --fail-on error $(ARM64_BUILD)/korvane_*_arm64.deb
-	@ls $(ARM64_BUILD)/korvane_*_arm64.deb
-
-# Under qemu-user: the engine tests, the processor tests, and the arm64 renderer against this
-# machine's in every mode.
-test-arm64: arm64-build build test-arm64-engine
-	@scripts/qemu-arm64 $(ARM64_BUILD)/bin/korvane_tests --gtest_filter=$(ARM64_PROCESSOR_TESTS)
-	@bash tests/arm64/compare-renders $(BUILD)/bin/korvane-render $(ARM64_BUILD)/bin/korvane-render
 
 # fuzz: builds every libFuzzer target of fuzz/ with clang, ASan and UBSan in $(FUZZ_BUILD) and runs
 # each for FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.

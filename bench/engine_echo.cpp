@@ -27,6 +27,7 @@ void EchoMode10Stereo48k(benchmark::State& state)
     settings.mode = 10;
     settings.reverb = 5.0;
     settings.feedback = 6.0;
+    settings.antialias = state.range(0) != 0;
     e->set(settings);
     e->prepare(kRate, 2, 2);
 
@@ -54,4 +55,5 @@ void EchoMode10Stereo48k(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(EchoMode10Stereo48k);
+// Off and on: run with --benchmark_enable_random_interleaving=true so that the two share the load.
+BENCHMARK(EchoMode10Stereo48k)->ArgName("antialias")->Arg(0)->Arg(1);

@@ -43,8 +43,8 @@ set_source_files_properties(${KORVANE_PLUGIN_SOURCES} PROPERTIES
 target_compile_definitions(Korvane PUBLIC
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
-  JUCE_USE_FLAC=0
-  JUCE_USE_OGGVORBIS=0
+  JUCE_USE_FLAC=1
+  JUCE_USE_OGGVORBIS=1
   JUCE_USE_MP3AUDIOFORMAT=0
   JUCE_VST3_CAN_REPLACE_VST2=0
   JUCE_PLUGINHOST_VST3=1
@@ -71,11 +71,18 @@ target_compile_definitions(Korvane_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STA
 
 target_include_directories(Korvane PUBLIC "${CMAKE_SOURCE_DIR}")
 
+# Debian's framework source leaves out its copies of the FLAC and Ogg Vorbis codecs and builds on the
+# system's libraries instead; the renderer reads and writes through them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KORVANE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+target_link_libraries(Korvane PRIVATE PkgConfig::KORVANE_CODECS)
+
 target_link_libraries(Korvane
   PRIVATE
     juce::juce_audio_utils
     juce::juce_audio_formats
     juce::juce_audio_processors
+    juce::juce_cryptography
     juce::juce_gui_basics
   PUBLIC
     korvane_engine

@@ -41,6 +41,8 @@ struct EngineSettings
     // hold their values.
     double lowCut = 20.0;
     double highCut = 20000.0;
+    // The saturation oversampled, so that its harmonics do not fold back as tones (costs CPU, not latency).
+    bool antialias = false;
     // Off fades the effect out to the dry input over the power ramp.
     bool active = true;
 };

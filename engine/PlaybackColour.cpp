@@ -68,6 +68,7 @@ void PlaybackColour::prepare(double fs, const rm::Matcher& m, bool matching)
     matcher = m;
     matchActive = matching;
     rampLength = gainRampLength(fs);
+    fadeLength = std::max(1, static_cast<int>(std::lround(0.002 * fs)));
 
     // The compression x (1 - A |x| / (1 + B |x|)) peaks here; beyond it the curve stays flat.
     const double d = saturationB - saturationA;
@@ -91,6 +92,9 @@ void PlaybackColour::reset(int age)
         c.twoPole.clear();
     }
     agePrev = 0.0;
+    oversampled.reset();
+    oversampledShare = antialias ? 1.0 : 0.0;
+    fadeLeft = 0;
     for (int k = 0; k < 3; ++k)
     {
         weight[k] = k == age ? 1.0 : 0.0;
@@ -189,6 +193,18 @@ void PlaybackColour::stepAgeRamp()
             weight[k] = k == ageInEffect ? 1.0 : 0.0;
 }
 
+void PlaybackColour::setAntialias(bool on)
+{
+    if (on == antialias)
+        return;
+    // From silence when it was not running; a fade under way turns round where it is.
+    if (oversampledShare == 0.0)
+        oversampled.reset();
+    antialias = on;
+    fadeLeft = fadeLength;
+    fadeStep = ((on ? 1.0 : 0.0) - oversampledShare) / fadeLength;
+}
+
 double PlaybackColour::saturate(double x) const
 {
     return saturateWithin(x, limit);
@@ -208,19 +224,29 @@ void PlaybackColour::process(const double* headSum, const TapeTransport::Motion*
 {
     // Matching holds over a run; a crossfade may end within one, but only a design starts one.
     const bool crossfading = ageRampCount > 0;
-    if (matchActive && crossfading)
-        run<true, true>(headSum, motion, out, count);
-    else if (matchActive)
-        run<true, false>(headSum, motion, out, count);
-    else if (crossfading)
-        run<false, true>(headSum, motion, out, count);
+    if (antialias || fadeLeft > 0)
+        runAs<true>(crossfading, headSum, motion, out, count);
     else
-        run<false, false>(headSum, motion, out, count);
+        runAs<false>(crossfading, headSum, motion, out, count);
+}
+
+template <bool Antialias>
+void PlaybackColour::runAs(bool crossfading, const double* headSum, const TapeTransport::Motion* motion,
+                           double* out, int count)
+{
+    if (matchActive && crossfading)
+        run<true, true, Antialias>(headSum, motion, out, count);
+    else if (matchActive)
+        run<true, false, Antialias>(headSum, motion, out, count);
+    else if (crossfading)
+        run<false, true, Antialias>(headSum, motion, out, count);
+    else
+        run<false, false, Antialias>(headSum, motion, out, count);
 }
 
 // The filters' states and coefficients are copied into locals for the run, so that they stay in registers
 // while the samples go out, and written back at its end.
-template <bool Matching, bool Crossfading>
+template <bool Matching, bool Crossfading, bool Antialias>
 void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count)
 {
     Biquad highpass = playbackHighpass;
@@ -254,7 +280,8 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
     }
     double agePreIn = agePrev;
 
-    for (int n = 0; n < count; ++n)
+    // Sample n up to the saturation.
+    const auto driven = [&](int n)
     {
         const double speed = motion[n].speed;
         if (std::fabs(speed - speedAtDesign) > tolerance)
@@ -276,26 +303,61 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
             preIn = in;
         }
         onePoleStep(onePole, g, y);
-        const double s = saturateWithin(lowpass.process(onePole) * gain, clampAt);
-
+        return lowpass.process(onePole) * gain;
+    };
+    // Sample n from the saturation's s on.
+    const auto aged = [&](int n, double s)
+    {
         Lanes z = {s, s, s, s};
         if constexpr (Matching)
             z = pre0 * s + pre1 * agePreIn;
         agePreIn = s;
         onePoleStep(ageState, ageCoef, z);
-        Lanes aged;
-        runSection(ageState, aged, b0, b1, b2, a1, a2, s1, s2);
+        Lanes age;
+        runSection(ageState, age, b0, b1, b2, a1, a2, s1, s2);
 
         if constexpr (Crossfading)
         {
             stepAgeRamp();
             if (ageRampCount > 0)
             {
-                out[n] = weight[0] * aged[0] + weight[1] * aged[1] + weight[2] * aged[2];
-                continue;
+                out[n] = weight[0] * age[0] + weight[1] * age[1] + weight[2] * age[2];
+                return;
             }
         }
-        out[n] = aged[inEffect];
+        out[n] = age[inEffect];
+    };
+
+    if constexpr (Antialias)
+    {
+        // The oversampled saturation takes each piece of the run in one pass between the two.
+        for (int at = 0; at < count; at += Oversampled::kPiece)
+        {
+            const int piece = std::min(Oversampled::kPiece, count - at);
+            double x[Oversampled::kPiece];
+            for (int i = 0; i < piece; ++i)
+            {
+                x[i] = driven(at + i);
+                oversampled.feed(i, x[i]);
+            }
+            oversampled.shape(piece, [clampAt](double v) { return saturateWithin(v, clampAt); });
+            for (int i = 0; i < piece; ++i)
+            {
+                double s = oversampled.take(i);
+                if (fadeLeft > 0)
+                {
+                    oversampledShare = --fadeLeft > 0 ? oversampledShare + fadeStep : (antialias ? 1.0 : 0.0);
+                    const double direct = saturateWithin(x[i], clampAt);
+                    s = direct + oversampledShare * (s - direct);
+                }
+                aged(at + i, s);
+            }
+        }
+    }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+            aged(n, saturateWithin(driven(n), clampAt));
     }
 
     playbackHighpass.s1 = highpass.s1;

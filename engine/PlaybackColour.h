@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "FilterDesign.h"
+#include "Oversampled.h"
 #include "TapeTransport.h"
 
 #include <array>
@@ -41,6 +42,12 @@ public:
         return out;
     }
 
+    // Whether the saturation runs oversampled, so that its harmonics do not fold back into the band; off, it
+    // runs at the rate as it always did. A change crossfades between the two over 2 ms, since the
+    // oversampling's filters delay the playback by a few samples.
+    void setAntialias(bool on);
+    bool antialiased() const { return antialias; }
+
     // The tape saturation: odd, monotonic, flat at +-0.20023 from saturationLimit() up.
     double saturate(double x) const;
     double saturationLimit() const { return limit; }
@@ -72,7 +79,10 @@ private:
     };
 
     void setSpeedLowpass(double speed);
-    template <bool Matching, bool Crossfading>
+    template <bool Antialias>
+    void runAs(bool crossfading, const double* headSum, const TapeTransport::Motion* motion, double* out,
+               int count);
+    template <bool Matching, bool Crossfading, bool Antialias>
     void run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count);
     static double saturateWithin(double x, double limit);
 
@@ -92,6 +102,13 @@ private:
     rm::Matcher matcher;
     int rampLength = 1;
     double limit = 0.0;
+    bool antialias = false;
+    Oversampled oversampled;
+    // The oversampled saturation's share of the output, moving by fadeStep for fadeLeft more samples.
+    double oversampledShare = 0.0;
+    double fadeStep = 0.0;
+    int fadeLeft = 0;
+    int fadeLength = 1;
 
     Biquad playbackHighpass;
     double pre[2] = {1.0, 0.0};

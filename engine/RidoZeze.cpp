@@ -66,6 +66,7 @@ void RidoZeze::set(const EngineSettings& s)
     const bool highCutOn = !(static_cast<float>(s.highCut) >= kHighCutOffAbove);
     loopFeedback.setHighCut(highCutOn, std::clamp(s.highCut, 1000.0, 20000.0));
 
+    playback.setAntialias(s.antialias);
     output.setPower(s.active);
 }
 

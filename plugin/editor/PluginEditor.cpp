@@ -4,6 +4,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ValueText.h"
 
+#include "plugin/processor/ControlWrites.h"
 #include "resources/KnobArtwork.h"
 #include "ui/Images.h"
 #include "ui/ModeRules.h"
@@ -279,6 +280,8 @@ constexpr Box kOutputMeter{51.6f, 356.2219f, 360.0f, 21.5892f};
 constexpr Box kLockBox{795.8f, 320.4333f, 26.0f, 26.0f};
 
 constexpr std::array<int, 6> kSizes{50, 75, 100, 125, 150, 200};
+// The size menu's item for the anti-aliasing switch, after the sizes' items.
+constexpr int antialiasItem = (int)kSizes.size() + 1;
 
 // A focused control would take the host's shortcuts (space on a button presses it): nothing here
 // takes keyboard focus, by click or otherwise.
@@ -601,7 +604,17 @@ juce::PopupMenu RidoZezeEditor::sizeMenu() const
     juce::PopupMenu menu;
     for (size_t i = 0; i < kSizes.size(); ++i)
         menu.addItem((int)i + 1, percentText(kSizes[i]), true, std::abs(current - kSizes[i]) <= 1);
+    menu.addSeparator();
+    menu.addItem(antialiasItem, row(Param::antialias).name, true, view.value(Param::antialias) >= 0.5f);
     return menu;
+}
+
+void RidoZezeEditor::sizeMenuChosen(int result)
+{
+    if (result == antialiasItem)
+        toggleSwitch(view.parameter(Param::antialias));
+    else if (result > 0 && result <= (int)kSizes.size())
+        chooseSize(kSizes[(size_t)result - 1]);
 }
 
 void RidoZezeEditor::showSizeMenu()
@@ -612,9 +625,8 @@ void RidoZezeEditor::showSizeMenu()
                  .withStandardItemHeight(juce::roundToInt(22.0f * uiScale)),
              [safe = juce::Component::SafePointer<RidoZezeEditor>(this)](int result)
              {
-                 if (safe == nullptr || result <= 0 || result > (int)kSizes.size())
-                     return;
-                 safe->chooseSize(kSizes[(size_t)result - 1]);
+                 if (safe != nullptr)
+                     safe->sizeMenuChosen(result);
              });
 }
 

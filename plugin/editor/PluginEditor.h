@@ -70,8 +70,11 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
 
     void showSizeMenu();
-    // The size menu's items, the current size ticked.
+    // The size menu's items, the current size ticked, then the anti-aliasing switch: with the window's
+    // size, the one other choice of how the machine runs rather than how it sounds.
     juce::PopupMenu sizeMenu() const;
+    // What choosing the size menu's item `result` does (0: nothing chosen).
+    void sizeMenuChosen(int result);
     // What choosing a size menu item does: the window becomes percent % of the canvas.
     void chooseSize(int percent);
 

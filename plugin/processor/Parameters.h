@@ -40,9 +40,10 @@ enum class Param : int
     duck,
     duckrel,
     lowcut,
-    highcut
+    highcut,
+    antialias
 };
-constexpr int kNumParams = 24;
+constexpr int kNumParams = 25;
 
 enum class ParamType
 {
@@ -242,6 +243,10 @@ constexpr std::array<ParameterRow, kNumParams> kParameters{{
                            ParamText::lowCut, &te1::EngineSettings::lowCut),
     parameter_rows::number(Param::highcut, "highcut", 2, "Loop high cut", 1000.0f, 20000.0f, 0.0f,
                            ParamText::highCut, &te1::EngineSettings::highCut),
+    // How the machine runs, not a sound: presets, A/B and undo leave it as it is.
+    parameter_rows::toggle(Param::antialias, "antialias", 3, "Anti-aliasing", &te1::EngineSettings::antialias)
+        .outsidePresets()
+        .outsideHistory(),
 }};
 
 namespace parameter_rows

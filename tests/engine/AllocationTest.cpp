@@ -32,10 +32,12 @@ TEST(EngineAllocation, NothingAfterPrepareAllocates)
         te1::EngineSettings s;
         s.bass = 1.0;
         s.age = 2;
-        // Each block redesigns the tone for the treble; each sample of the glide redesigns the shelf.
+        // Each block redesigns the tone for the treble; each sample of the glide redesigns the shelf. The
+        // second half runs the saturation oversampled.
         for (double t = 0.0; t <= 10.0; t += 0.5)
         {
             s.treble = t;
+            s.antialias = t >= 5.0;
             e->set(s);
             e->process(inputs, outputs, 1);
         }

@@ -131,7 +131,7 @@ TEST(EditorSizeMenu, TicksTheItemNearestTheWidthAndChoosingOneResizes)
     const auto menu = e->sizeMenu();
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         all.add(juce::String(it.getItem().itemID) + ":" + it.getItem().text);
-    EXPECT_EQ(all.joinIntoString(","), "1:50 %,2:75 %,3:100 %,4:125 %,5:150 %,6:200 %");
+    EXPECT_EQ(all.joinIntoString(","), "1:50 %,2:75 %,3:100 %,4:125 %,5:150 %,6:200 %,0:,7:Anti-aliasing");
 
     EXPECT_EQ(ticked(), juce::StringArray("100 %"));
     e->setSize(1212, 404); // 101 %
@@ -144,4 +144,31 @@ TEST(EditorSizeMenu, TicksTheItemNearestTheWidthAndChoosingOneResizes)
     EXPECT_EQ(e->buttons[Editor::sizeButton].text, "75 %");
     EXPECT_EQ(ticked(), juce::StringArray("75 %"));
     EXPECT_EQ(p.session().editorWidth(), 900);
+}
+
+TEST(EditorSizeMenu, ItsAntialiasingItemShowsAndTurnsTheSwitch)
+{
+    RidoZezeProcessor p;
+    const auto e = openEditor(p);
+    const auto antialiasTicked = [&e]
+    {
+        const auto menu = e->sizeMenu();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (it.getItem().text == "Anti-aliasing")
+                return it.getItem().isTicked;
+        ADD_FAILURE() << "no Anti-aliasing item";
+        return false;
+    };
+    const auto on = [&p] { return p.parameter(Param::antialias).getValue() >= 0.5f; };
+
+    EXPECT_FALSE(antialiasTicked());
+    e->sizeMenuChosen(7);
+    EXPECT_TRUE(on());
+    EXPECT_TRUE(antialiasTicked());
+    EXPECT_EQ(e->getWidth(), 1200) << "the window keeps its size";
+    e->sizeMenuChosen(0);
+    EXPECT_TRUE(on()) << "a menu closed without a choice changes nothing";
+    e->sizeMenuChosen(7);
+    EXPECT_FALSE(on());
+    EXPECT_FALSE(antialiasTicked());
 }

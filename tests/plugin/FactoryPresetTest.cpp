@@ -77,13 +77,14 @@ TEST(FactoryPresets, RowsParseToTheSettingsTheirTextsName)
 class FactoryApply : public ProcessorTest
 {
 protected:
-    // Every listed parameter and the three untouched switches away from their defaults.
+    // Every listed parameter and the untouched switches away from their defaults.
     void scramble()
     {
         for (auto* q : p.listed())
             q->setValueNotifyingHost(q->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
         set("splice", 1.0f);
         set("bypass", 1.0f);
+        set("antialias", 1.0f);
     }
 };
 
@@ -109,6 +110,7 @@ TEST_F(FactoryApply, EveryRowSetsItsValuesDefaultsTheRestAndLeavesTheSwitches)
             EXPECT_EQ(p.presets().factoryIndex(), i);
             EXPECT_EQ(real("splice"), 1.0f) << name;
             EXPECT_EQ(real("bypass"), 1.0f) << name;
+            EXPECT_EQ(real("antialias"), 1.0f) << name;
             for (auto* q : p.listed())
             {
                 const auto id = q->getParameterID();

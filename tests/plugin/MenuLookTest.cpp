@@ -222,7 +222,7 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
         int row;
     };
     const Case cases[] = {{"mode", 600, 12, 22},    {"mode", 1200, 12, 22},   {"mode", 2400, 12, 44},
-                          {"size", 600, 6, 22},     {"size", 1800, 6, 33},    {"preset", 600, 12, 22},
+                          {"size", 600, 7, 22},     {"size", 1800, 7, 33},    {"preset", 600, 12, 22},
                           {"preset", 1200, 12, 24}, {"preset", 2400, 12, 48}, {"control", 600, 3, 22},
                           {"control", 2400, 3, 44}};
     for (const auto& c : cases)
@@ -242,7 +242,8 @@ TEST_F(MenuOnScreen, EachMenuOpensInThePanelsLookWithRowsOfThePanelsSizeOnTheScr
 
         const auto image = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
         EXPECT_TRUE(back(image.getPixelAt(image.getWidth() / 2, 2))) << c.menu << " " << c.width;
-        // The preset menu's rows: the 11 category sub-menus and "User"; separators and commands
+        // The size menu's rows: six sizes and the anti-aliasing switch. The preset menu's: the 11 category
+        // sub-menus and "User"; separators and commands
         // come on top.
         EXPECT_GE(window->getHeight(), c.items * c.row) << c.menu << " " << c.width;
         EXPECT_LT(window->getHeight(), (c.items + (menu == "preset" ? 6 : 1)) * c.row)

@@ -44,6 +44,7 @@ const ParamRow kTable[] = {
     {"duckrel", "Duck release", 50, 1000, 250, "250 ms", 2},
     {"lowcut", "Loop low cut", 20, 1000, 20, "Off", 2},
     {"highcut", "Loop high cut", 1000, 20000, 20000, "Off", 2},
+    {"antialias", "Anti-aliasing", 0, 1, 0, nullptr, 3},
 };
 
 class Parameters : public ::testing::Test
@@ -100,7 +101,7 @@ TEST_F(Parameters, LiveValuesStartAtTheDefaultsAndFollowTheTree)
     EXPECT_FLOAT_EQ(processor.live(Param::mix), 80.0f);
 }
 
-TEST_F(Parameters, ListedParametersAreAllButBypassAndSplice)
+TEST_F(Parameters, ListedParametersAreAllButBypassSpliceAndAntialiasing)
 {
     ASSERT_EQ(processor.listed().size(), 22);
     juce::StringArray ids;
@@ -108,6 +109,7 @@ TEST_F(Parameters, ListedParametersAreAllButBypassAndSplice)
         ids.add(p->getParameterID());
     EXPECT_FALSE(ids.contains("bypass"));
     EXPECT_FALSE(ids.contains("splice"));
+    EXPECT_FALSE(ids.contains("antialias"));
     EXPECT_EQ(ids[0], "input");
     EXPECT_EQ(ids[21], "highcut");
 }

@@ -42,7 +42,7 @@ TEST(Vst3Bundle, LoadsInJuceHostWithAllParametersAndProcesses)
     RidoZezeProcessor reference;
     const auto& hosted = instance->getParameters();
     const auto& ours = reference.getParameters();
-    ASSERT_EQ(hosted.size(), 24);
+    ASSERT_EQ(hosted.size(), 25);
     for (int i = 0; i < hosted.size(); ++i)
     {
         SCOPED_TRACE(i);

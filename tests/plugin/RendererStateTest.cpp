@@ -129,7 +129,8 @@ TEST_F(RendererState, ChoicesAndSwitchesTakeTheirNamesInAnyLetterCase)
                  {"mode=7", "mode", 7.0f},
                  {"sync=on", "sync", 1.0f},
                  {"echoin=OFF", "echoin", 0.0f},
-                 {"wetonly=1", "wetonly", 1.0f}};
+                 {"wetonly=1", "wetonly", 1.0f},
+                 {"antialias=on", "antialias", 1.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.setting);

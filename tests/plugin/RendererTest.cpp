@@ -32,6 +32,15 @@ void truncateTo(const juce::File& file, int promised, int held)
     ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
 }
 
+// Flips bits of the byte in the middle of a file, where its audio is.
+void corruptMiddleByte(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE(file.loadFileAsData(data));
+    data[data.getSize() / 2] ^= 0x5a;
+    ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+}
+
 // The first four bytes of a file.
 juce::String magic(const juce::File& file)
 {
@@ -102,7 +111,23 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
     writeAudio(juce::AiffAudioFormat(), juce::File(shortAiff), 1, 48000.0, 4410);
     truncateTo(juce::File(shortAiff), 4410, 1000);
     writeWav(juce::File(emptyWav), 1, 48000.0, 0);
+    // What a format's first bytes promise, with nothing readable after them; and a FLAC file whose
+    // audio was changed after it was written (its checksum no longer matches).
+    const auto fakeFlac = path("fake.flac"), fakeOgg = path("fake.ogg"), fakeMp3 = path("fake.mp3");
+    juce::File(fakeFlac).replaceWithText("fLaC and then nothing of a stream");
+    juce::File(fakeOgg).replaceWithText("OggS and then nothing of a page");
+    juce::File(fakeMp3).replaceWithText("ID3 and then nothing of a tag");
+    const auto badFlac = path("bad.flac");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer(juce::FlacAudioFormat().createWriterFor(
+            new juce::FileOutputStream(juce::File(badFlac)), 48000.0, 1, 16, {}, 0));
+        const auto tone = sine(1, 48000.0, 0.1, 440.0, 0.5f);
+        writer->writeFromAudioSampleBuffer(tone, 0, tone.getNumSamples());
+    }
+    corruptMiddleByte(juce::File(badFlac));
     const auto fastWav = path("fast.wav");
+    const auto folderWav = path("folder.wav");
+    juce::File(folderWav).createDirectory();
     writeWav(juce::File(fastWav), 2, 768000.0, 16);
     struct Case
     {
@@ -111,9 +136,32 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
     };
     const Case cases[] = {
         {{missing, out}, "does not exist"},
-        {{notAudio, out}, "not a WAV or AIFF file"},
+        {{notAudio, out}, "INPUT " + notAudio + " is not a WAV, AIFF, FLAC or Ogg Vorbis file"},
+        {{fakeFlac, out}, "INPUT " + fakeFlac + " is damaged, or not a FLAC file"},
+        {{fakeOgg, out}, "INPUT " + fakeOgg + " is damaged, or not an Ogg Vorbis file"},
+        {{fakeMp3, out}, "INPUT " + fakeMp3 + " is an MP3 file, which the renderer does not read"},
+        {{badFlac, out}, "INPUT " + badFlac + " is damaged: its audio does not match the checksum"},
+        {{in, path("out.mp3")}, "OUTPUT " + path("out.mp3") + " must end in .wav, .aif, .aiff or .flac"},
+        {{in, path("out")}, "must end in .wav, .aif, .aiff or .flac"},
+        {{"--bits", "32", in, out}, "option --bits needs 16 or 24"},
+        {{"--set", "FEEDBAK=5", in, out}, "unknown parameter ID FEEDBAK; the nearest are feedback, "},
+        {{"--set", "mix=5ms", in, out}, "the value of mix is not a number (optionally with %): 5ms"},
+        {{"--set", "lowcut=3kHz", in, out}, "lowcut must be within 20 .. 1000: 3kHz"},
+        {{"--at", "1", "nosuch=3", in, out}, "unknown parameter ID nosuch"},
+        {{"--at", "-1", "mix=3", in, out}, "option --at needs a time in seconds, 0 or more"},
+        {{"--at", "1", "mix=300", in, out}, "mix must be within 0 .. 100: 300"},
+        {{"--ramp", "2", "1", "mix=3", in, out}, "END after START"},
+        {{"--ramp", "1", "2", in, out}, "then ID=VALUE"},
+        {{"--save-preset", path("p.txt"), in, out}, "a file name ending in .napreset"},
+        {{"--save-preset", path("no/such/p.napreset"), in, out}, "its folder does not exist"},
+        {{"--out-dir", path("nowhere"), in}, "--out-dir " + path("nowhere") + " is not a folder"},
+        {{"--out-dir", dir.getFullPathName(), in, mono.getFullPathName()}, "would both be written to"},
+        {{"--out-dir", dir.getFullPathName(), "--format", "mp3", in}, "wav, aiff or flac"},
+        {{"--out-dir", dir.getFullPathName(), "--jobs", "0", in}, "from 1 to 1024"},
+        {{"--out-dir", dir.getFullPathName()}, "at least one INPUT"},
+        {{"--out-dir", dir.getFullPathName(), "--save-state", path("s"), in}, "take a single INPUT"},
         {{surround.getFullPathName(), out}, "3 channels"},
-        {{"--set", "volume=3", in, out}, "unknown parameter ID volume"},
+        {{"--set", "volume=3", in, out}, "unknown parameter ID volume; the nearest are "},
         {{"--preset", "No Such Preset", in, out}, "unknown preset No Such Preset"},
         {{"--set", "mix=loud", in, out}, "not a number"},
         {{"--set", "mix", in, out}, "ID=VALUE"},
@@ -127,7 +175,7 @@ TEST_F(Renderer, BadArgumentsAndFilesEndWithOneLineNamingTheFault)
         {{"--frobnicate", in, out}, "unknown option"},
         {{in}, "INPUT and OUTPUT"},
         {{in, path("no/such/folder/out.wav")}, "folder does not exist"},
-        {{in, dir.getFullPathName()}, "is a folder"},
+        {{in, folderWav}, "is a folder"},
         {{"--demo", in, out}, "INPUT must be -"},
         {{"--set", "feedback=11", in, out}, "feedback must be within 0 .. 10: 11"},
         {{"--set", "lowcut=5", in, out}, "lowcut must be within 20 .. 1000: 5"},

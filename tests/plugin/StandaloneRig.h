@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 // The standalone app on a virtual screen, driven and measured with the X tools a person's desktop
 // has (Xvfb, xdotool, xprop and xwininfo, optionally the openbox window manager).
 namespace standalone
@@ -117,6 +119,35 @@ inline Geometry geometryOf(Screen& screen, const juce::String& window)
             g.height = v;
     }
     return g;
+}
+
+// The numbers of an xprop answer "NAME(TYPE) = a, b, c"; empty where the property is missing.
+inline std::vector<int> cardinals(const juce::String& answer)
+{
+    std::vector<int> values;
+    if (!answer.contains("="))
+        return values;
+    for (const auto& v :
+         juce::StringArray::fromTokens(answer.fromFirstOccurrenceOf("=", false, false), ",", ""))
+        values.push_back(v.trim().getIntValue());
+    return values;
+}
+
+// The window manager's frame around a window: left, right, top, bottom (all 0 without one).
+inline std::vector<int> frameExtents(Screen& screen, const juce::String& window)
+{
+    auto extents = cardinals(screen.tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+    extents.resize(4, 0);
+    return extents;
+}
+
+// A click on the close button at the right end of the window manager's title bar.
+inline void clickWindowManagersClose(Screen& screen, const juce::String& window)
+{
+    const auto g = geometryOf(screen, window);
+    const int titleBar = frameExtents(screen, window)[2];
+    screen.xdo(
+        {"mousemove", juce::String(g.x + g.width - 8), juce::String(g.y - titleBar / 2), "click", "1"});
 }
 
 // The app's visible window, once it is at least minWidth wide; empty if none came.

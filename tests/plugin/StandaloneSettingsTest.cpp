@@ -3,6 +3,8 @@
 
 #include "StandaloneRig.h"
 
+#include <csignal>
+
 using namespace standalone;
 
 // The app's Audio/MIDI settings opened and closed again and again while audio runs through a JACK
@@ -15,15 +17,27 @@ protected:
     void SetUp() override
     {
         if (!installed("jackd") || !installed("Xvfb") || !installed("xdotool") || !installed("xwininfo") ||
-            !installed("openbox"))
-            GTEST_SKIP() << "needs jackd, Xvfb, xdotool and openbox";
+            !installed("xprop") || !installed("openbox"))
+            GTEST_SKIP() << "needs jackd, Xvfb, xdotool, xwininfo, xprop and openbox";
         ASSERT_TRUE(juce::File(KORVANE_STANDALONE).existsAsFile());
-        ASSERT_TRUE(jack.start(
-            {"jackd", "--no-realtime", "--name", server, "-d", "dummy", "-r", "48000", "-p", "256"}, 0));
+        // The shell hands its process over to jackd, so the pid it writes is the server's.
+        ASSERT_TRUE(
+            jack.start({"sh", "-c",
+                        "echo $$ >'" + jackPid.getFullPathName() + "'; exec jackd --no-realtime --name " +
+                            server + " -d dummy -r 48000 -p 256"},
+                       0));
         ASSERT_TRUE(
             run({"jack_wait", "--server", server, "--wait", "--timeout", "20"}).contains("available"));
     }
-    ~StandaloneSettings() override { jack.kill(); }
+    // Asked to stop, not killed: a killed server leaves its slot in JACK's registry taken.
+    ~StandaloneSettings() override
+    {
+        if (const int pid = jackPid.loadFileAsString().getIntValue(); pid > 0 && jack.isRunning())
+        {
+            ::kill(pid, SIGTERM);
+            jack.waitForProcessToFinish(10000);
+        }
+    }
 
     bool appOnJack()
     {
@@ -54,14 +68,18 @@ protected:
         return screen.xdo({"search", "--onlyvisible", "--name", "^Audio/MIDI Settings$"}).trim();
     }
 
+    // Escape, unless it has closed already.
     static bool closeSettings(Screen& screen)
     {
+        if (waitFor([&] { return dialog(screen).isEmpty(); }, 1000))
+            return true;
         screen.xdo({"windowfocus", dialog(screen)});
         screen.xdo({"key", "Escape"});
         return waitFor([&] { return dialog(screen).isEmpty(); }, 5000);
     }
 
     const juce::String server = "korvane-settings-" + juce::String(getpid());
+    const juce::File jackPid = home.getChildFile("jackd.pid");
     juce::ChildProcess jack;
 };
 
@@ -90,12 +108,16 @@ TEST_F(StandaloneSettings, OpenedAndClosedTwentyTimesWhileAudioRunsTheAppLivesAn
                 ASSERT_TRUE(screen.startWindowManager());
             }
             ASSERT_TRUE(openSettings(screen, geometryOf(screen, window))) << "the settings did not open";
+            // With a window manager, every other time from its title bar: that is where the app vanished.
+            if (windowManagerJoins && round >= 5 && round % 2 == 1)
+                clickWindowManagersClose(screen, dialog(screen));
             ASSERT_TRUE(closeSettings(screen)) << "the settings did not close";
             ASSERT_TRUE(korvane.isRunning()) << "the app is gone";
         }
         ASSERT_TRUE(appOnJack());
 
-        // POWER off, then the window's close button: the saved state must hold the change.
+        // POWER off, then the window's close button (the window manager's where there is one): the
+        // saved state must hold the change.
         const auto g = geometryOf(screen, window);
         const int border = (g.width - RidoZezeEditor::kBaseWidth) / 2;
         RidoZezeEditor layout(p);
@@ -104,7 +126,10 @@ TEST_F(StandaloneSettings, OpenedAndClosedTwentyTimesWhileAudioRunsTheAppLivesAn
                     juce::String(g.y + g.height - border - RidoZezeEditor::kBaseHeight + power.y), "click",
                     "1"});
         juce::Thread::sleep(300);
-        screen.xdo({"mousemove", juce::String(g.x + g.width - 21), juce::String(g.y + 16), "click", "1"});
+        if (windowManagerJoins)
+            clickWindowManagersClose(screen, window);
+        else // The app's own title bar's close button.
+            screen.xdo({"mousemove", juce::String(g.x + g.width - 21), juce::String(g.y + 16), "click", "1"});
         ASSERT_TRUE(korvane.waitForProcessToFinish(30000)) << "the app did not close";
 
         juce::MemoryBlock state;

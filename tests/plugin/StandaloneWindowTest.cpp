@@ -7,21 +7,6 @@ using namespace standalone;
 
 // The app's window on a 1920 x 1080 screen managed by openbox: whatever size the panel takes, the
 // whole window, frame included, stays inside the screen's work area. Skipped without the X tools.
-namespace
-{
-// Bounds as "a, b, c, d" in an xprop answer; empty where the property is missing.
-std::vector<int> cardinals(const juce::String& answer)
-{
-    std::vector<int> values;
-    if (!answer.contains("="))
-        return values;
-    for (const auto& v :
-         juce::StringArray::fromTokens(answer.fromFirstOccurrenceOf("=", false, false), ",", ""))
-        values.push_back(v.trim().getIntValue());
-    return values;
-}
-} // namespace
-
 class StandaloneWindow : public ProcessorTest
 {
 protected:
@@ -75,8 +60,7 @@ protected:
     juce::Rectangle<int> frameOf(const juce::String& window)
     {
         const auto g = geometryOf(screen, window);
-        auto extents = cardinals(screen.tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
-        extents.resize(4, 0); // left, right, top, bottom
+        const auto extents = frameExtents(screen, window);
         return {g.x - extents[0], g.y - extents[2], g.width + extents[0] + extents[1],
                 g.height + extents[2] + extents[3]};
     }

@@ -65,12 +65,12 @@ TEST_F(SavedState, BlockIsMagicLengthOneLineDocumentAndZero)
 
     const auto xml = juce::parseXML(text);
     ASSERT_NE(xml, nullptr);
-    ASSERT_EQ(xml->getNumChildElements(), 25);
+    ASSERT_EQ(xml->getNumChildElements(), 26);
     for (auto* q : p.getParameters())
         EXPECT_NE(
             xml->getChildByAttribute("id", dynamic_cast<juce::RangedAudioParameter*>(q)->getParameterID()),
             nullptr);
-    const auto* other = xml->getChildElement(24);
+    const auto* other = xml->getChildElement(25);
     EXPECT_EQ(other->getTagName(), "ABOTHER");
     EXPECT_EQ(other->getAttributeName(0), "slot");
     EXPECT_EQ(other->getAttributeName(1), "preset");
@@ -119,14 +119,14 @@ TEST_F(SavedState, RoundTripIntoASecondInstanceRestoresEverything)
 
 TEST_F(SavedState, ProjectFromBeforeTheLaterParametersGetsTheirDefaults)
 {
-    for (const auto* id : {"wowdepth", "mix", "duck", "duckrel", "lowcut", "highcut"})
+    for (const auto* id : {"wowdepth", "mix", "duck", "duckrel", "lowcut", "highcut", "antialias"})
         param(id).setValueNotifyingHost(0.9f);
     p.history().select(1);
     restore(wrap(kVersionOneProject));
 
     const std::pair<const char*, float> expected[] = {
-        {"wowdepth", 100.0f}, {"mix", 50.0f},        {"duck", 0.0f},     {"duckrel", 250.0f},
-        {"lowcut", 20.0f},    {"highcut", 20000.0f}, {"feedback", 6.2f}, {"wetonly", 1.0f}};
+        {"wowdepth", 100.0f},  {"mix", 50.0f},     {"duck", 0.0f},    {"duckrel", 250.0f}, {"lowcut", 20.0f},
+        {"highcut", 20000.0f}, {"feedback", 6.2f}, {"wetonly", 1.0f}, {"antialias", 0.0f}};
     for (const auto& [id, value] : expected)
         EXPECT_NEAR(real(id), value, value * 1e-5f + 1e-4f) << id;
     EXPECT_EQ(p.session().presetName(), "Dub Spiral");
@@ -309,6 +309,7 @@ TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)
 {
     juce::MemoryBlock saved;
     ASSERT_TRUE(juce::File(KORVANE_TEST_DATA).getChildFile("session-1.0.state").loadFileAsData(saved));
+    set("antialias", 1.0f);
     ASSERT_TRUE(p.restoreState(saved.getData(), static_cast<int>(saved.getSize())));
 
     EXPECT_EQ(p.session().presetName(), "Night Bus");
@@ -319,7 +320,7 @@ TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)
     EXPECT_EQ(p.session().activeSlot(), 1);
     const std::pair<const char*, float> live[] = {
         {"feedback", 8.5f}, {"echopan", -40.0f}, {"highcut", 6000.0f}, {"splice", 1.0f}, {"sync", 1.0f},
-        {"note", 7.0f},     {"bypass", 1.0f},    {"mode", 0.0f},       {"rate", 5.0f}};
+        {"note", 7.0f},     {"bypass", 1.0f},    {"mode", 0.0f},       {"rate", 5.0f},   {"antialias", 0.0f}};
     for (const auto& [id, value] : live)
         EXPECT_NEAR(real(id), value, 1e-3f) << id;
     const std::pair<const char*, float> stored[] = {{"rate", 7.25f}, {"mode", 9.0f},     {"lowcut", 180.0f},
@@ -328,5 +329,15 @@ TEST_F(SavedState, ProjectSavedByTheFirstReleaseRestoresAndSavesAgainUnchanged)
         EXPECT_NEAR(storedReal(p, id), value, 1e-3f) << id;
     EXPECT_EQ(p.session().otherSlot().preset, "Rockabilly Slap");
 
-    EXPECT_EQ(state(), saved) << "the same document, attribute for attribute";
+    // The same document, attribute for attribute, but for the switch added since, saved off.
+    const auto again =
+        juce::AudioProcessor::getXmlFromBinary(state().getData(), static_cast<int>(state().getSize()));
+    ASSERT_NE(again, nullptr);
+    auto* added = again->getChildByAttribute("id", "antialias");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->getDoubleAttribute("value", -1.0), 0.0);
+    again->removeChildElement(added, true);
+    juce::MemoryBlock resaved;
+    juce::AudioProcessor::copyXmlToBinary(*again, resaved);
+    EXPECT_EQ(resaved, saved);
 }

@@ -42,6 +42,7 @@ TEST_F(UserPresets, SavedFileHoldsTwentyOneParamsAndLoadsBackIntoAnotherInstance
     set("mode", 3.0f);
     set("wetonly", 1.0f);
     set("splice", 1.0f);
+    set("antialias", 1.0f);
     p.presets().saveUserFile(PresetLibrary::folder().getChildFile("Shore Edit.txt"));
 
     const auto file = PresetLibrary::folder().getChildFile("Shore Edit.napreset");
@@ -76,6 +77,7 @@ TEST_F(UserPresets, SavedFileHoldsTwentyOneParamsAndLoadsBackIntoAnotherInstance
         EXPECT_FLOAT_EQ(realValue(other, id), real(id)) << id;
     EXPECT_EQ(realValue(other, "wetonly"), 0.0f);
     EXPECT_EQ(realValue(other, "splice"), 0.0f);
+    EXPECT_EQ(realValue(other, "antialias"), 0.0f);
     EXPECT_EQ(other.session().presetName(), "Shore Edit");
     EXPECT_EQ(other.presets().userValues(), p.presets().userValues());
 }

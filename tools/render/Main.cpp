@@ -1,4 +1,6 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "tools/render/Batch.h"
+#include "tools/render/Interrupt.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
 #include "tools/render/Snapshot.h"
@@ -44,8 +46,14 @@ void listPresets()
         std::cout << "  " << file.getFileNameWithoutExtension() << '\t' << file.getFullPathName() << '\n';
 }
 
+// Drawn only once a render has run for a while: a short one finishes before it would be read.
+constexpr double kProgressAfterMs = 2000.0;
+
 void showProgress(double fraction)
 {
+    static const double started = juce::Time::getMillisecondCounterHiRes();
+    if (juce::Time::getMillisecondCounterHiRes() - started < kProgressAfterMs)
+        return;
     constexpr int width = 40;
     const int filled = (int)(fraction * width);
     std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), ' ')
@@ -60,6 +68,7 @@ void say(const juce::String& message)
 
 int main(int argc, char* argv[])
 {
+    catchInterrupts();
     const juce::ScopedJuceInitialiser_GUI juce;
     RenderOptions options;
     if (const auto error = parseOptions(juce::StringArray(argv + 1, argc - 1), options))
@@ -82,9 +91,18 @@ int main(int argc, char* argv[])
         listPresets();
         return 0;
     }
-    const auto error = options.snapshot.isNotEmpty()
-                           ? writeSnapshot(options)
-                           : render(options, isatty(2) ? showProgress : std::function<void(double)>{}, say);
+    if (!options.inputs.isEmpty())
+        return renderBatch(options, say);
+    const auto hint = options.quiet ? std::function<void(const juce::String&)>{} : say;
+    const auto progress = isatty(2) && !options.quiet ? showProgress : std::function<void(double)>{};
+    const auto error =
+        options.snapshot.isNotEmpty() ? writeSnapshot(options) : render(options, progress, hint);
+    if (interruption() != 0)
+    {
+        std::cerr << '\n';
+        say("interrupted; OUTPUT " + options.output + " was left as it was");
+        return 128 + interruption();
+    }
     if (error)
     {
         say(*error);

@@ -1,8 +1,11 @@
 #include "tools/render/Render.h"
 
 #include "plugin/processor/PluginProcessor.h"
-#include "tools/render/FloatWavWriter.h"
+#include "tools/render/Automation.h"
+#include "tools/render/Hints.h"
 #include "tools/render/InputFile.h"
+#include "tools/render/Interrupt.h"
+#include "tools/render/OutputFile.h"
 #include "tools/render/Paths.h"
 #include "tools/render/Settings.h"
 
@@ -33,6 +36,17 @@ std::optional<juce::String> saveState(RidoZezeProcessor& processor, const juce::
     return std::nullopt;
 }
 
+std::optional<juce::String> savePreset(RidoZezeProcessor& processor, const juce::String& path)
+{
+    const auto file = fromCommandLine(path);
+    if (auto error = unwritableTarget(file, "preset " + path))
+        return error;
+    processor.presets().saveUserFile(file);
+    if (processor.presets().presetFile() != file.withFileExtension(".napreset"))
+        return "preset " + path + " cannot be written";
+    return std::nullopt;
+}
+
 bool atSetSpeed(const RidoZezeProcessor& processor)
 {
     const auto& tape = processor.engine().transport();
@@ -48,7 +62,7 @@ void preroll(RidoZezeProcessor& processor, const RenderOptions& options, double 
         (juce::int64)std::llround(options.prerollSeconds.value_or(kPrerollCapSeconds) * sampleRate);
     juce::AudioBuffer<float> block(channels, options.blockSize);
     juce::MidiBuffer midi;
-    for (juce::int64 done = 0; done < length; done += block.getNumSamples())
+    for (juce::int64 done = 0; done < length && interruption() == 0; done += block.getNumSamples())
     {
         // The first block sets the speed to reach; only then can it be compared.
         if (untilSettled && done > 0 && atSetSpeed(processor))
@@ -106,6 +120,15 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     if (options.saveStateFile.isNotEmpty())
         if (auto error = saveState(processor, options.saveStateFile))
             return error;
+    if (options.savePresetFile.isNotEmpty())
+        if (auto error = savePreset(processor, options.savePresetFile))
+            return error;
+    Automation automation;
+    if (auto error = automation.prepare(processor, options.automation, source.sampleRate))
+        return error;
+    if (notice)
+        for (const auto& hint : hintsFor(processor, options, outChannels))
+            notice("hint: " + hint);
 
     if (auto error = unwritableTarget(outFile, "OUTPUT " + options.output))
         return error;
@@ -114,13 +137,15 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     const int inputLength = source.audio.getNumSamples();
     const juce::int64 total =
         inputLength + (juce::int64)std::llround(options.tailSeconds.value_or(kTailCapSeconds) * rate);
-    if (!FloatWavWriter::holds((juce::uint64)total, outChannels))
-        return "OUTPUT " + options.output + " would be larger than the 4 GiB a WAV file can hold";
+    const OutputSpec spec{*outputFormatOf(options.output), options.bits, rate, outChannels};
+    if (!spec.holds((juce::uint64)total))
+        return "OUTPUT " + options.output + " would be larger than the 4 GiB " + spec.name() + " can hold";
 
-    // Written beside the target and moved over it only when complete.
+    // Written beside the target and moved over it only when complete; an interrupted or failed
+    // render removes it as it returns.
     juce::TemporaryFile temp(outFile);
-    FloatWavWriter writer(temp.getFile(), source.sampleRate, outChannels);
-    if (!writer.openedOk())
+    const auto writer = openOutput(temp.getFile(), spec);
+    if (writer == nullptr)
         return "OUTPUT " + options.output + " cannot be written";
 
     RenderPlayHead playHead;
@@ -131,6 +156,8 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     processor.prepareToPlay(rate, options.blockSize);
     preroll(processor, options, rate, outChannels);
     playHead.rolling = true;
+    if (interruption() != 0)
+        return juce::String("interrupted");
 
     const bool ringOut = !options.tailSeconds;
     const juce::int64 bypassFrom = options.bypassFrom ? (juce::int64)std::ceil(*options.bypassFrom * rate)
@@ -143,6 +170,8 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
 
     for (juce::int64 start = 0; start < total && !rungOut; start += options.blockSize)
     {
+        if (interruption() != 0)
+            return juce::String("interrupted");
         const int n = (int)juce::jmin<juce::int64>(options.blockSize, total - start);
         block.setSize(outChannels, n, false, false, true);
         block.clear();
@@ -152,6 +181,7 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
                                (int)juce::jmin<juce::int64>(n, inputLength - start));
 
         playHead.samplePosition = start;
+        automation.beforeBlock(start, n);
         if (start >= bypassFrom)
             processor.processBlockBypassed(block, midi);
         else
@@ -168,7 +198,7 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
                 break;
             }
         }
-        if (!writer.write(block, keep))
+        if (!writer->write(block, keep))
             return "OUTPUT " + options.output + " could not be written completely";
         if (progress)
             progress(rungOut ? 1.0 : (double)(start + n) / (double)total);
@@ -178,7 +208,7 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     if (ringOut && !rungOut && notice)
         notice("the tail was cut at " + juce::String(kTailCapSeconds, 0) +
                " s while the echo still sustains itself; --tail SECONDS sets its length");
-    if (!writer.finish())
+    if (!writer->finish())
         return "OUTPUT " + options.output + " could not be written completely";
     if (!temp.overwriteTargetFileWithTemporary())
         return "OUTPUT " + options.output + " could not be replaced";

@@ -74,19 +74,50 @@ int editDistance(const juce::String& a, const juce::String& b)
     return row.back();
 }
 
-} // namespace
-
-juce::StringArray nearestPresetNames(const juce::String& name, int count)
+juce::StringArray nearestNames(const juce::String& name, const juce::StringArray& candidates, int count)
 {
     std::vector<std::pair<int, juce::String>> scored;
-    for (const auto& row : te_presets::kPresets)
-        scored.emplace_back(editDistance(name.toLowerCase(), juce::String(row.name).toLowerCase()), row.name);
+    for (const auto& candidate : candidates)
+        scored.emplace_back(editDistance(name.toLowerCase(), candidate.toLowerCase()), candidate);
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     juce::StringArray names;
     for (int i = 0; i < count && i < (int)scored.size(); ++i)
         names.add(scored[(size_t)i].second);
     return names;
+}
+} // namespace
+
+juce::StringArray nearestPresetNames(const juce::String& name, int count)
+{
+    juce::StringArray names;
+    for (const auto& row : te_presets::kPresets)
+        names.add(row.name);
+    return nearestNames(name, names, count);
+}
+
+const ParameterRow* findRowAnyCase(const juce::String& id)
+{
+    for (const auto& row : kParameters)
+        if (id.trim().equalsIgnoreCase(row.id))
+            return &row;
+    return nullptr;
+}
+
+juce::String unknownParameter(const juce::String& id)
+{
+    juce::StringArray ids;
+    for (const auto& row : kParameters)
+        ids.add(row.id);
+    return "unknown parameter ID " + id + "; the nearest are " +
+           nearestNames(id, ids, 3).joinIntoString(", ") + " (see --list-params)";
+}
+
+void setParameter(juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost(parameter.convertTo0to1(value));
+    parameter.endChangeGesture();
 }
 
 std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const RenderOptions& options)
@@ -99,16 +130,14 @@ std::optional<juce::String> applySettings(RidoZezeProcessor& processor, const Re
             return error;
     for (const auto& [id, text] : options.settings)
     {
-        auto* parameter = processor.tree.getParameter(id);
-        const auto* r = findRow(id);
-        if (parameter == nullptr || r == nullptr)
-            return "unknown parameter ID " + id + " (see --list-params)";
+        const auto* r = findRowAnyCase(id);
+        if (r == nullptr)
+            return unknownParameter(id);
+        auto& parameter = processor.parameter(r->param);
         float value = 0.0f;
         if (auto error = valueFromText(*r, text, value))
             return error;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        parameter->endChangeGesture();
+        setParameter(parameter, value);
     }
     return std::nullopt;
 }

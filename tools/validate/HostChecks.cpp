@@ -249,7 +249,7 @@ Verdict lv2FeaturesCommon(Context& c)
 
 void addHostChecks(Checks& checks, const Host& host)
 {
-    checks.push_back({"reports its name, 24 parameters in order and its bypass", parametersMatch});
+    checks.push_back({"reports its name, 25 parameters in order and its bypass", parametersMatch});
     checks.push_back({"created, prepared, run and destroyed 20 times", createAndDestroy});
     checks.push_back({"reports latency 0 and its tail straight after preparing", latencyAndTail});
     checks.push_back({"accepts mono to mono or stereo and stereo to stereo, refuses the rest", busLayouts});

@@ -1,0 +1,88 @@
+#include "tools/render/FloatAiffWriter.h"
+
+namespace
+{
+constexpr int kBytesPerSample = 4;
+constexpr juce::uint64 kMaxFormSize = 0xffffffffu;
+// "32-bit floating point" as a Pascal string padded to an even length.
+constexpr char kCompressionName[] = "\x16"
+                                    "32-bit floating point";
+constexpr int kCompressionNameSize = 24;
+constexpr int kCommSize = 18 + 4 + kCompressionNameSize;
+constexpr int kHeaderSize = 12 + (8 + 4) + (8 + kCommSize) + (8 + 8);
+// The AIFF-C version this layout follows, as the format defines it.
+constexpr juce::uint32 kAifcVersion1 = 0xa2805140u;
+
+void chunk(juce::OutputStream& out, const char* id, juce::uint32 size)
+{
+    out.write(id, 4);
+    out.writeIntBigEndian((int)size);
+}
+
+// The 80-bit extended float that AIFF stores the sample rate as.
+void writeExtended(juce::OutputStream& out, double value)
+{
+    int exponent = 0;
+    const double mantissa = std::frexp(value, &exponent); // value = mantissa * 2^exponent, 0.5 <= m < 1
+    const auto bits = (juce::uint64)std::ldexp(mantissa, 64);
+    out.writeShortBigEndian((short)(16382 + exponent));
+    out.writeInt64BigEndian((juce::int64)bits);
+}
+} // namespace
+
+FloatAiffWriter::FloatAiffWriter(const juce::File& file, double sampleRate, int numChannels)
+    : stream(file), rate(sampleRate), channels(numChannels)
+{
+    if (stream.openedOk())
+    {
+        stream.setPosition(0);
+        stream.truncate();
+        writeHeader();
+    }
+}
+
+void FloatAiffWriter::writeHeader()
+{
+    const auto dataSize = frames * (juce::uint64)(channels * kBytesPerSample);
+    chunk(stream, "FORM", (juce::uint32)(kHeaderSize - 8 + dataSize));
+    stream.write("AIFC", 4);
+    chunk(stream, "FVER", 4);
+    stream.writeIntBigEndian((int)kAifcVersion1);
+    chunk(stream, "COMM", kCommSize);
+    stream.writeShortBigEndian((short)channels);
+    stream.writeIntBigEndian((int)(juce::uint32)frames);
+    stream.writeShortBigEndian(8 * kBytesPerSample);
+    writeExtended(stream, rate);
+    stream.write("fl32", 4);
+    stream.write(kCompressionName, kCompressionNameSize - 1);
+    stream.writeByte(0);
+    chunk(stream, "SSND", (juce::uint32)(8 + dataSize));
+    stream.writeIntBigEndian(0); // offset
+    stream.writeIntBigEndian(0); // block size
+}
+
+bool FloatAiffWriter::holds(juce::uint64 frameCount, int channelCount)
+{
+    return kHeaderSize - 8 + frameCount * (juce::uint64)(channelCount * kBytesPerSample) <= kMaxFormSize;
+}
+
+bool FloatAiffWriter::write(const juce::AudioBuffer<float>& audio, int count)
+{
+    const auto after = frames + (juce::uint64)count;
+    if (!holds(after, channels))
+        return false;
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            stream.writeFloatBigEndian(audio.getSample(ch, i));
+    frames = after;
+    return !stream.getStatus().failed();
+}
+
+bool FloatAiffWriter::finish()
+{
+    if (!stream.setPosition(0))
+        return false;
+    writeHeader();
+    stream.flush();
+    return !stream.getStatus().failed();
+}

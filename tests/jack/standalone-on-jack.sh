@@ -20,7 +20,7 @@ trap cleanup EXIT
 
 jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 -C 2 -P 2 >"$home/jackd.log" 2>&1 &
 jack=$!
-jack_wait --server "$server" --wait --timeout 20 >/dev/null || { cat "$home/jackd.log"; exit 1; }
+jack_wait --server "$server" --wait --timeout 60 >/dev/null || { cat "$home/jackd.log"; exit 1; }
 
 # The input unmuted, as the user does in the settings; no device chosen.
 mkdir -p "$home/.config"

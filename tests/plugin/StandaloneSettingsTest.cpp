@@ -27,7 +27,7 @@ protected:
                             server + " -d dummy -r 48000 -p 256"},
                        0));
         ASSERT_TRUE(
-            run({"jack_wait", "--server", server, "--wait", "--timeout", "20"}).contains("available"));
+            run({"jack_wait", "--server", server, "--wait", "--timeout", "60"}).contains("available"));
     }
     // Asked to stop, not killed: a killed server leaves its slot in JACK's registry taken.
     ~StandaloneSettings() override

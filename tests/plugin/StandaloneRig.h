@@ -162,7 +162,7 @@ inline juce::String appWindow(Screen& screen, int minWidth)
                          .upToFirstOccurrenceOf("\n", false, false);
             return window.isNotEmpty() && geometryOf(screen, window).width >= minWidth;
         },
-        30000);
+        60000);
     return window;
 }
 

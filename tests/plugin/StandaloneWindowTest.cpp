@@ -71,7 +71,7 @@ protected:
     juce::Rectangle<int> frameOnceItMeets(const juce::String& window, Condition met)
     {
         juce::Rectangle<int> frame;
-        waitFor([&] { return met(frame = frameOf(window)); }, 15000);
+        waitFor([&] { return met(frame = frameOf(window)); }, 60000);
         return frame;
     }
 

@@ -4,6 +4,7 @@
 #include "StandaloneRig.h"
 
 #include <csignal>
+#include <sys/wait.h>
 
 using namespace standalone;
 
@@ -32,11 +33,11 @@ protected:
     // Asked to stop, not killed: a killed server leaves its slot in JACK's registry taken.
     ~StandaloneSettings() override
     {
-        if (const int pid = jackPid.loadFileAsString().getIntValue(); pid > 0 && jack.isRunning())
-        {
-            ::kill(pid, SIGTERM);
-            jack.waitForProcessToFinish(10000);
-        }
+        // Not through the child's own state: the server must go even when that reads as ended.
+        if (const int pid = jackPid.loadFileAsString().getIntValue(); pid > 0 && ::kill(pid, SIGTERM) == 0)
+            if (!waitFor([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid || ::kill(pid, 0) != 0; },
+                         10000))
+                ::kill(pid, SIGKILL);
     }
 
     bool appOnJack()

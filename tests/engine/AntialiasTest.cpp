@@ -184,12 +184,11 @@ TEST(Antialias, OffTheEngineRendersBitForBitAsBeforeTheSwitchExisted)
     // Hashes of the renders of the engine before the switch was added, at a rate that matches the
     // filters' responses and one that designs them directly. A change meant to move the sound moves them.
     // They were taken on x86-64; other architectures fuse some products and round them differently.
-#if defined(__x86_64__)
-    EXPECT_EQ(busyRenderHash(48000.0), 0x95a9e0d7bf5a24a5ull);
-    EXPECT_EQ(busyRenderHash(44100.0), 0xb33b0749141a491bull);
-#else
+#if !defined(__x86_64__)
     GTEST_SKIP() << "the pinned hashes are of x86-64 renders";
 #endif
+    EXPECT_EQ(busyRenderHash(48000.0), 0x95a9e0d7bf5a24a5ull);
+    EXPECT_EQ(busyRenderHash(44100.0), 0xb33b0749141a491bull);
 }
 
 TEST(Antialias, TurningItOnOrOffMidToneMakesNoClick)

@@ -112,7 +112,7 @@ template <typename Writer> std::unique_ptr<AudioOutput> opened(std::unique_ptr<W
 }
 } // namespace
 
-bool OutputSpec::holds(juce::uint64 frames) const
+bool OutputEncoding::holds(juce::uint64 frames) const
 {
     if (format == OutputFormat::flac)
         return true;
@@ -124,7 +124,7 @@ bool OutputSpec::holds(juce::uint64 frames) const
     return kMargin + frames * (juce::uint64)(channels * *bits / 8) <= 0xffffffffu;
 }
 
-juce::String OutputSpec::name() const
+juce::String OutputEncoding::name() const
 {
     switch (format)
     {
@@ -138,21 +138,21 @@ juce::String OutputSpec::name() const
     return "a FLAC file";
 }
 
-std::unique_ptr<AudioOutput> openOutput(const juce::File& file, const OutputSpec& spec)
+std::unique_ptr<AudioOutput> openOutput(const juce::File& file, const OutputEncoding& encoding)
 {
-    if (!spec.bits && spec.format == OutputFormat::wav)
-        return opened(std::make_unique<FloatWavWriter>(file, spec.sampleRate, spec.channels));
-    if (!spec.bits && spec.format == OutputFormat::aiff)
-        return opened(std::make_unique<FloatAiffWriter>(file, spec.sampleRate, spec.channels));
+    if (!encoding.bits && encoding.format == OutputFormat::wav)
+        return opened(std::make_unique<FloatWavWriter>(file, encoding.sampleRate, encoding.channels));
+    if (!encoding.bits && encoding.format == OutputFormat::aiff)
+        return opened(std::make_unique<FloatAiffWriter>(file, encoding.sampleRate, encoding.channels));
 
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     if (!stream->openedOk())
         return nullptr;
     stream->setPosition(0);
     stream->truncate();
-    auto writer =
-        std::make_unique<IntegerWriter>(std::move(stream), spec.bits.value_or(kFlacBits), spec.channels);
-    if (!writer->open(*frameworkFormat(spec.format), spec.sampleRate, kFlacQuality))
+    auto writer = std::make_unique<IntegerWriter>(std::move(stream), encoding.bits.value_or(kFlacBits),
+                                                  encoding.channels);
+    if (!writer->open(*frameworkFormat(encoding.format), encoding.sampleRate, kFlacQuality))
         return nullptr;
     return writer;
 }

@@ -18,7 +18,7 @@ public:
 
 // How OUTPUT is written: WAV and AIFF as 32-bit float unless `bits` asks for integers, FLAC as
 // 24-bit integers unless it asks for 16. Integers are dithered (TPDF, the same noise every run).
-struct OutputSpec
+struct OutputEncoding
 {
     OutputFormat format = OutputFormat::wav;
     std::optional<int> bits;
@@ -32,4 +32,4 @@ struct OutputSpec
 };
 
 // Null when the file cannot be opened for writing.
-std::unique_ptr<AudioOutput> openOutput(const juce::File& file, const OutputSpec& spec);
+std::unique_ptr<AudioOutput> openOutput(const juce::File& file, const OutputEncoding& encoding);

@@ -137,14 +137,15 @@ std::optional<juce::String> render(const RenderOptions& options, const std::func
     const int inputLength = source.audio.getNumSamples();
     const juce::int64 total =
         inputLength + (juce::int64)std::llround(options.tailSeconds.value_or(kTailCapSeconds) * rate);
-    const OutputSpec spec{*outputFormatOf(options.output), options.bits, rate, outChannels};
-    if (!spec.holds((juce::uint64)total))
-        return "OUTPUT " + options.output + " would be larger than the 4 GiB " + spec.name() + " can hold";
+    const OutputEncoding encoding{*outputFormatOf(options.output), options.bits, rate, outChannels};
+    if (!encoding.holds((juce::uint64)total))
+        return "OUTPUT " + options.output + " would be larger than the 4 GiB " + encoding.name() +
+               " can hold";
 
     // Written beside the target and moved over it only when complete; an interrupted or failed
     // render removes it as it returns.
     juce::TemporaryFile temp(outFile);
-    const auto writer = openOutput(temp.getFile(), spec);
+    const auto writer = openOutput(temp.getFile(), encoding);
     if (writer == nullptr)
         return "OUTPUT " + options.output + " cannot be written";
 

@@ -270,7 +270,11 @@ std::map<std::string, std::string> Host::storedValues()
     const auto bytes = decodeFrameworkBase64(stored.text);
     if (bytes.size() < 9)
         return {};
-    const std::string xml(bytes.begin() + 8, bytes.end() - 1);
+    return valuesOfState(std::string(bytes.begin() + 8, bytes.end() - 1));
+}
+
+std::map<std::string, std::string> valuesOfState(const std::string& xml)
+{
     std::map<std::string, std::string> values;
     // The saved slot's values follow ABOTHER; only the sound itself counts here.
     const auto sound = xml.substr(0, xml.find("<ABOTHER"));

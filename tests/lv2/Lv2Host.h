@@ -85,4 +85,8 @@ private:
     std::vector<float> controls;
     int enabledPort = -1;
 };
+// The values of a saved state's XML as the processor writes it: the sound's PARAMs and the
+// current preset's name under "preset".
+std::map<std::string, std::string> valuesOfState(const std::string& xml);
+
 } // namespace lv2test

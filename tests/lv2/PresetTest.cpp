@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -94,21 +93,6 @@ Audio readWav(const fs::path& path, size_t channels)
     return audio;
 }
 
-// The values of a saved state as the renderer writes it: the sound's PARAMs and its preset name.
-std::map<std::string, std::string> storedValues(const std::string& state)
-{
-    const auto sound = state.substr(0, state.find("<ABOTHER"));
-    std::map<std::string, std::string> values;
-    static const std::regex param(R"re(<PARAM id="([^"]+)" value="([^"]+)")re");
-    for (std::sregex_iterator it(sound.begin(), sound.end(), param), end; it != end; ++it)
-        values[(*it)[1]] = (*it)[2];
-    static const std::regex preset(R"re(<RidoZeze[^>]* preset="([^"]*)")re");
-    std::smatch match;
-    if (std::regex_search(sound, match, preset))
-        values["preset"] = match[1];
-    return values;
-}
-
 // Impulses, a tone burst and a noise burst: echoes, reverb and the tone stages all answer.
 Audio testSignal()
 {
@@ -171,7 +155,7 @@ TEST_F(Lv2Presets, EachPresetHoldsTheRenderersValuesAndSoundsTheSame)
             runRenderer("--preset " + quoted(label) + " --save-state " + state.string() +
                         " --preroll 0 --tail 0 --block " + std::to_string(lv2test::Host::kBlock) + " " +
                         (dir / "in.wav").string() + " " + out.string());
-        const auto expected = storedValues(readFile(state));
+        const auto expected = lv2test::valuesOfState(readFile(state));
         ASSERT_EQ(expected.count("preset"), 1u) << output;
 
         lv2test::Host host{KORVANE_LV2_BUNDLE, KORVANE_LV2_URI};

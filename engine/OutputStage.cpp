@@ -209,6 +209,11 @@ void OutputStage::keep(const Settled<Allpass>& r, const double (*x)[2], double (
         std::memcpy(y, x, static_cast<std::size_t>(count) * sizeof *y);
 }
 
+// Settled frames run wherever a Settled's step is inlined.
+template void OutputStage::frame<false>(const Weights&, const DryFilters&, DryState&, double, double, double,
+                                        const double*, double*);
+template void OutputStage::frame<true>(const Weights&, const DryFilters&, DryState&, double, double, double,
+                                       const double*, double*);
 template OutputStage::Settled<false> OutputStage::settled<false>() const;
 template OutputStage::Settled<true> OutputStage::settled<true>() const;
 template void OutputStage::keep(const Settled<false>&, const double (*)[2], double (*)[2], int);

@@ -246,7 +246,9 @@ template <bool Cuts, bool Allpass> inline void RidoZeze::runSettled(Chunk& c, in
     input.humFrom(c.humCos, c.humSin, c.hum, count);
 }
 
-#ifdef KORVANE_ENGINE_DISPATCH
+// Only where the chunk's whole work is inlined into the clone: a stage whose settled step is built for
+// AVX2 with FMA and whose gliding path is not would round the two apart.
+#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
 __attribute__((flatten, target("avx2,fma")))
 #endif
 void RidoZeze::runChunkFused(Chunk& c, int count)

@@ -284,6 +284,16 @@ KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
     load(v, lanes);
 }
 
+// Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same roundings
+// without the two products of zero.
+KORVANE_SPRING_INLINE double allPole(Biquad& s, double x)
+{
+    const double y = s.b0 * x + s.s1;
+    s.s1 = s.s2 - s.a1 * y;
+    s.s2 = -(s.a2 * y);
+    return y;
+}
+
 } // namespace
 
 void Spring::prepare(double fs, bool matching, int sections)
@@ -420,7 +430,7 @@ bool Spring::silent() const
     return true;
 }
 
-template <bool Match, typename R> void Spring::feedWith(const double* in, const R* rows, double* y, int count)
+template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
 {
     Biquad h1 = hp1;
     Biquad h2 = hp2;
@@ -430,9 +440,9 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
     double p1 = lp1Prev;
     double s2 = lp2State;
     double p2 = lp2Prev;
-    const auto drive = [&](double x)
+    const auto highpass = [&](double x) { return h2.process(h1.process(x + 1e-20)); };
+    const auto onePoles = [&](double d)
     {
-        const double d = h2.process(h1.process(x + 1e-20));
         if constexpr (Match)
         {
             const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
@@ -447,8 +457,47 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
             onePoleStep(s1, design.lp1Coef, d);
             onePoleStep(s2, design.lp2Coef, s1);
         }
-        return l4b.process(l4a.process(s2)) * driveGain;
+        return s2;
     };
+    const auto lowpass = [&](double x)
+    {
+        if constexpr (Match)
+            return l4b.process(l4a.process(x)) * driveGain;
+        else
+            return allPole(l4b, allPole(l4a, x)) * driveGain;
+    };
+    // The three stages a sample apart, so that each iteration's three are independent of each other and
+    // the core overlaps their recursions instead of waiting on one sample's way through all six filters.
+    if (count < 2)
+    {
+        for (int t = 0; t < count; ++t)
+            e[t] = lowpass(onePoles(highpass(in[t])));
+    }
+    else
+    {
+        double middle = onePoles(highpass(in[0]));
+        double front = highpass(in[1]);
+        for (int t = 2; t < count; ++t)
+        {
+            e[t - 2] = lowpass(middle);
+            middle = onePoles(front);
+            front = highpass(in[t]);
+        }
+        e[count - 2] = lowpass(middle);
+        e[count - 1] = lowpass(onePoles(front));
+    }
+    hp1 = h1;
+    hp2 = h2;
+    lp4a = l4a;
+    lp4b = l4b;
+    lp1State = s1;
+    lp1Prev = p1;
+    lp2State = s2;
+    lp2Prev = p2;
+}
+
+template <bool Match, typename R> void Spring::feedWith(const double* e, const R* rows, double* y, int count)
+{
     Springs loss;
     Springs gain;
     Springs sign;
@@ -472,7 +521,6 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                      for (int m = 0; m < n; ++m)
                      {
                          const int t = from + m;
-                         const double e = drive(in[t]);
                          // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
                          Springs f;
                          Springs g;
@@ -488,7 +536,7 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                          }
                          onePoleStep(state, design.dampCoef, g);
                          const SpringsFloat o =
-                             __builtin_convertvector(sign * state + gain * e, SpringsFloat);
+                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
                          const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
                          for (int i = 0; i < 3; ++i)
                          {
@@ -498,24 +546,23 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                          y[t] = f[0] + f[1] + f[2];
                      }
                  });
-    hp1 = h1;
-    hp2 = h2;
-    lp4a = l4a;
-    lp4b = l4b;
-    lp1State = s1;
-    lp1Prev = p1;
-    lp2State = s2;
-    lp2Prev = p2;
     store(damp, state);
     store(dampPrev, prev);
 }
 
 template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count)
 {
+    double e[kAheadMax];
     if (matchActive)
-        feedWith<true>(in, rows, y, count);
+    {
+        driveWith<true>(in, e, count);
+        feedWith<true>(e, rows, y, count);
+    }
     else
-        feedWith<false>(in, rows, y, count);
+    {
+        driveWith<false>(in, e, count);
+        feedWith<false>(e, rows, y, count);
+    }
 }
 
 void Spring::gather(int offset, Row* rows)

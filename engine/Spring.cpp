@@ -284,15 +284,29 @@ KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
     load(v, lanes);
 }
 
-// Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same roundings
-// without the two products of zero.
-KORVANE_SPRING_INLINE double allPole(Biquad& s, double x)
+// Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values
+// without the two products of zero, and with a2 * y kept in place of its negation s2, which costs a step.
+struct AllPole
 {
-    const double y = s.b0 * x + s.s1;
-    s.s1 = s.s2 - s.a1 * y;
-    s.s2 = -(s.a2 * y);
-    return y;
-}
+    explicit AllPole(const Biquad& b) : b0(b.b0), a1(b.a1), a2(b.a2), s1(b.s1), q(-b.s2) {}
+    KORVANE_SPRING_INLINE double process(double x)
+    {
+        const double y = b0 * x + s1;
+        s1 = -(a1 * y) - q;
+        q = a2 * y;
+        return y;
+    }
+    void storeTo(Biquad& b) const
+    {
+        b.s1 = s1;
+        b.s2 = -q;
+    }
+    double b0;
+    double a1;
+    double a2;
+    double s1;
+    double q;
+};
 
 } // namespace
 
@@ -436,35 +450,40 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     Biquad h2 = hp2;
     Biquad l4a = lp4a;
     Biquad l4b = lp4b;
+    AllPole a4a(lp4a);
+    AllPole a4b(lp4b);
     double s1 = lp1State;
     double p1 = lp1Prev;
     double s2 = lp2State;
     double p2 = lp2Prev;
+    // Copies the stores to e cannot alias, so that nothing derived from them is computed again each sample.
+    const Design k = design;
+    const double level = driveGain;
     const auto highpass = [&](double x) { return h2.process(h1.process(x + 1e-20)); };
     const auto onePoles = [&](double d)
     {
         if constexpr (Match)
         {
-            const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
+            const double u1 = k.lp1Fir[0] * d + k.lp1Fir[1] * p1;
             p1 = d;
-            onePoleStep(s1, design.lp1Coef, u1);
-            const double u2 = design.lp2Fir[0] * s1 + design.lp2Fir[1] * p2;
+            onePoleStep(s1, k.lp1Coef, u1);
+            const double u2 = k.lp2Fir[0] * s1 + k.lp2Fir[1] * p2;
             p2 = s1;
-            onePoleStep(s2, design.lp2Coef, u2);
+            onePoleStep(s2, k.lp2Coef, u2);
         }
         else
         {
-            onePoleStep(s1, design.lp1Coef, d);
-            onePoleStep(s2, design.lp2Coef, s1);
+            onePoleStep(s1, k.lp1Coef, d);
+            onePoleStep(s2, k.lp2Coef, s1);
         }
         return s2;
     };
     const auto lowpass = [&](double x)
     {
         if constexpr (Match)
-            return l4b.process(l4a.process(x)) * driveGain;
+            return l4b.process(l4a.process(x)) * level;
         else
-            return allPole(l4b, allPole(l4a, x)) * driveGain;
+            return a4b.process(a4a.process(x)) * level;
     };
     // The three stages a sample apart, so that each iteration's three are independent of each other and
     // the core overlaps their recursions instead of waiting on one sample's way through all six filters.
@@ -490,6 +509,11 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     hp2 = h2;
     lp4a = l4a;
     lp4b = l4b;
+    if constexpr (!Match)
+    {
+        a4a.storeTo(lp4a);
+        a4b.storeTo(lp4b);
+    }
     lp1State = s1;
     lp1Prev = p1;
     lp2State = s2;
@@ -508,6 +532,7 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     load(sign, reflect);
     load(state, damp);
     load(prev, dampPrev);
+    const Design k = design;
     forEachPiece(lineIndex, lineLength, count,
                  [&](int from, int n, const int(&at)[3])
                  {
@@ -531,10 +556,10 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
                          if constexpr (Match)
                          {
                              const Springs dry = g;
-                             g = design.dampFir[0] * g + design.dampFir[1] * prev;
+                             g = k.dampFir[0] * g + k.dampFir[1] * prev;
                              prev = dry;
                          }
-                         onePoleStep(state, design.dampCoef, g);
+                         onePoleStep(state, k.dampCoef, g);
                          const SpringsFloat o =
                              __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
                          const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);

@@ -242,6 +242,8 @@ KORVANE_SPRING_INLINE void forEachPiece(int (&k)[3], const int (&length)[3], int
 KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m, Row* rows)
 {
     Lanes8 r[6];
+    // Unrolled, so that the rows stay in registers rather than going through the stack.
+#pragma GCC unroll 6
     for (int lane = 0; lane < 6; ++lane)
         load(r[lane], lines[lane] + m);
     const Lanes8 zero = {};

@@ -278,7 +278,8 @@ KORVANE_SPRING_INLINE void widen(Springs& v, const float* lanes)
 {
     SpringsFloat narrow;
     load(narrow, lanes);
-    v = __builtin_convertvector(narrow, Springs);
+    // Lane by lane, which the compiler makes one conversion of all four; converting the vector, two halves.
+    v = Springs{narrow[0], narrow[1], narrow[2], narrow[3]};
 }
 
 KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)

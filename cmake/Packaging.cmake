@@ -18,9 +18,11 @@ endif()
 # Files made from the built programs: the renderer's man page from its own --help, the icons
 # drawn by the artwork tool, and the compressed changelog and man page Debian wants.
 set(KORVANE_RENDER_MAN "${KORVANE_PACKAGE_FILES}/korvane-render.1.gz")
-# A cross build's renderer runs under the emulator; help2man takes it through a script of its name.
-set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:korvane-render>)
-if(CMAKE_CROSSCOMPILING_EMULATOR)
+# A cross build's renderer runs under the emulator, where no native one stands in; help2man takes
+# it through a script of its name.
+korvane_build_tool(KORVANE_RENDER_TOOL korvane-render)
+set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:${KORVANE_RENDER_TOOL}>)
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT KORVANE_NATIVE_BUILD)
   set(KORVANE_RENDER_FOR_HELP "${KORVANE_PACKAGE_FILES}/emulated/korvane-render")
   string(JOIN " " KORVANE_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
   file(GENERATE OUTPUT "${KORVANE_RENDER_FOR_HELP}"
@@ -33,7 +35,7 @@ add_custom_command(OUTPUT "${KORVANE_RENDER_MAN}"
     "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" "${KORVANE_RENDER_FOR_HELP}"
   COMMAND "${KORVANE_GZIP}" -9nf korvane-render.1
   WORKING_DIRECTORY "${KORVANE_PACKAGE_FILES}"
-  DEPENDS korvane-render "${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m"
+  DEPENDS ${KORVANE_RENDER_TOOL} "${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m"
   VERBATIM)
 
 set(KORVANE_PACKAGE_OUTPUTS "${KORVANE_RENDER_MAN}")
@@ -45,12 +47,13 @@ foreach(source korvane.1 changelog)
   list(APPEND KORVANE_PACKAGE_OUTPUTS "${out}")
 endforeach()
 
+korvane_build_tool(KORVANE_ARTWORK_TOOL korvane-artwork)
 foreach(size ${KORVANE_ICON_SIZES})
   set(out "${KORVANE_PACKAGE_FILES}/icons/${size}x${size}/apps/korvane.png")
   file(MAKE_DIRECTORY "${KORVANE_PACKAGE_FILES}/icons/${size}x${size}/apps")
   add_custom_command(OUTPUT "${out}"
-    COMMAND korvane-artwork --icon ${size} "${out}"
-    DEPENDS korvane-artwork
+    COMMAND ${KORVANE_ARTWORK_TOOL} --icon ${size} "${out}"
+    DEPENDS ${KORVANE_ARTWORK_TOOL}
     VERBATIM)
   list(APPEND KORVANE_PACKAGE_OUTPUTS "${out}")
 endforeach()

@@ -242,6 +242,8 @@ KORVANE_SPRING_INLINE void forEachPiece(int (&k)[3], const int (&length)[3], int
 KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m, Row* rows)
 {
     Lanes8 r[6];
+    // Unrolled, so that the rows stay in registers rather than going through the stack.
+#pragma GCC unroll 6
     for (int lane = 0; lane < 6; ++lane)
         load(r[lane], lines[lane] + m);
     const Lanes8 zero = {};
@@ -276,13 +278,38 @@ KORVANE_SPRING_INLINE void widen(Springs& v, const float* lanes)
 {
     SpringsFloat narrow;
     load(narrow, lanes);
-    v = __builtin_convertvector(narrow, Springs);
+    // Lane by lane, which the compiler makes one conversion of all four; converting the vector, two halves.
+    v = Springs{narrow[0], narrow[1], narrow[2], narrow[3]};
 }
 
 KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
 {
     load(v, lanes);
 }
+
+// Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values
+// without the two products of zero, and with a2 * y kept in place of its negation s2, which costs a step.
+struct AllPole
+{
+    explicit AllPole(const Biquad& b) : b0(b.b0), a1(b.a1), a2(b.a2), s1(b.s1), q(-b.s2) {}
+    KORVANE_SPRING_INLINE double process(double x)
+    {
+        const double y = b0 * x + s1;
+        s1 = -(a1 * y) - q;
+        q = a2 * y;
+        return y;
+    }
+    void storeTo(Biquad& b) const
+    {
+        b.s1 = s1;
+        b.s2 = -q;
+    }
+    double b0;
+    double a1;
+    double a2;
+    double s1;
+    double q;
+};
 
 } // namespace
 
@@ -420,35 +447,84 @@ bool Spring::silent() const
     return true;
 }
 
-template <bool Match, typename R> void Spring::feedWith(const double* in, const R* rows, double* y, int count)
+template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
 {
     Biquad h1 = hp1;
     Biquad h2 = hp2;
     Biquad l4a = lp4a;
     Biquad l4b = lp4b;
+    AllPole a4a(lp4a);
+    AllPole a4b(lp4b);
     double s1 = lp1State;
     double p1 = lp1Prev;
     double s2 = lp2State;
     double p2 = lp2Prev;
-    const auto drive = [&](double x)
+    // Copies the stores to e cannot alias, so that nothing derived from them is computed again each sample.
+    const Design k = design;
+    const double level = driveGain;
+    const auto highpass = [&](double x) { return h2.process(h1.process(x + 1e-20)); };
+    const auto onePoles = [&](double d)
     {
-        const double d = h2.process(h1.process(x + 1e-20));
         if constexpr (Match)
         {
-            const double u1 = design.lp1Fir[0] * d + design.lp1Fir[1] * p1;
+            const double u1 = k.lp1Fir[0] * d + k.lp1Fir[1] * p1;
             p1 = d;
-            onePoleStep(s1, design.lp1Coef, u1);
-            const double u2 = design.lp2Fir[0] * s1 + design.lp2Fir[1] * p2;
+            onePoleStep(s1, k.lp1Coef, u1);
+            const double u2 = k.lp2Fir[0] * s1 + k.lp2Fir[1] * p2;
             p2 = s1;
-            onePoleStep(s2, design.lp2Coef, u2);
+            onePoleStep(s2, k.lp2Coef, u2);
         }
         else
         {
-            onePoleStep(s1, design.lp1Coef, d);
-            onePoleStep(s2, design.lp2Coef, s1);
+            onePoleStep(s1, k.lp1Coef, d);
+            onePoleStep(s2, k.lp2Coef, s1);
         }
-        return l4b.process(l4a.process(s2)) * driveGain;
+        return s2;
     };
+    const auto lowpass = [&](double x)
+    {
+        if constexpr (Match)
+            return l4b.process(l4a.process(x)) * level;
+        else
+            return a4b.process(a4a.process(x)) * level;
+    };
+    // The three stages a sample apart, so that each iteration's three are independent of each other and
+    // the core overlaps their recursions instead of waiting on one sample's way through all six filters.
+    if (count < 2)
+    {
+        for (int t = 0; t < count; ++t)
+            e[t] = lowpass(onePoles(highpass(in[t])));
+    }
+    else
+    {
+        double middle = onePoles(highpass(in[0]));
+        double front = highpass(in[1]);
+        for (int t = 2; t < count; ++t)
+        {
+            e[t - 2] = lowpass(middle);
+            middle = onePoles(front);
+            front = highpass(in[t]);
+        }
+        e[count - 2] = lowpass(middle);
+        e[count - 1] = lowpass(onePoles(front));
+    }
+    hp1 = h1;
+    hp2 = h2;
+    lp4a = l4a;
+    lp4b = l4b;
+    if constexpr (!Match)
+    {
+        a4a.storeTo(lp4a);
+        a4b.storeTo(lp4b);
+    }
+    lp1State = s1;
+    lp1Prev = p1;
+    lp2State = s2;
+    lp2Prev = p2;
+}
+
+template <bool Match, typename R> void Spring::feedWith(const double* e, const R* rows, double* y, int count)
+{
     Springs loss;
     Springs gain;
     Springs sign;
@@ -459,6 +535,7 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
     load(sign, reflect);
     load(state, damp);
     load(prev, dampPrev);
+    const Design k = design;
     forEachPiece(lineIndex, lineLength, count,
                  [&](int from, int n, const int(&at)[3])
                  {
@@ -472,7 +549,6 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                      for (int m = 0; m < n; ++m)
                      {
                          const int t = from + m;
-                         const double e = drive(in[t]);
                          // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
                          Springs f;
                          Springs g;
@@ -483,12 +559,12 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                          if constexpr (Match)
                          {
                              const Springs dry = g;
-                             g = design.dampFir[0] * g + design.dampFir[1] * prev;
+                             g = k.dampFir[0] * g + k.dampFir[1] * prev;
                              prev = dry;
                          }
-                         onePoleStep(state, design.dampCoef, g);
+                         onePoleStep(state, k.dampCoef, g);
                          const SpringsFloat o =
-                             __builtin_convertvector(sign * state + gain * e, SpringsFloat);
+                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
                          const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
                          for (int i = 0; i < 3; ++i)
                          {
@@ -498,24 +574,23 @@ template <bool Match, typename R> void Spring::feedWith(const double* in, const 
                          y[t] = f[0] + f[1] + f[2];
                      }
                  });
-    hp1 = h1;
-    hp2 = h2;
-    lp4a = l4a;
-    lp4b = l4b;
-    lp1State = s1;
-    lp1Prev = p1;
-    lp2State = s2;
-    lp2Prev = p2;
     store(damp, state);
     store(dampPrev, prev);
 }
 
 template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count)
 {
+    double e[kAheadMax];
     if (matchActive)
-        feedWith<true>(in, rows, y, count);
+    {
+        driveWith<true>(in, e, count);
+        feedWith<true>(e, rows, y, count);
+    }
     else
-        feedWith<false>(in, rows, y, count);
+    {
+        driveWith<false>(in, e, count);
+        feedWith<false>(e, rows, y, count);
+    }
 }
 
 void Spring::gather(int offset, Row* rows)

@@ -97,11 +97,12 @@ private:
 
     using Row = float[kLanes];
 
-    // The drive filters on in, then damping, reflection and line writes for count samples from the chain
-    // outputs in rows and the drive; y is the sum of the outgoing waves. One loop, so that the drive's
-    // recursions and the damping's overlap.
+    // The drive filters on in, then damping, reflection and line writes for count (at most kAheadMax)
+    // samples from the chain outputs in rows and the drive e; y is the sum of the outgoing waves. Two loops:
+    // in one, the drive's and the damping's states do not fit the registers.
     template <typename R> void feed(const double* in, const R* rows, double* y, int count);
-    template <bool Match, typename R> void feedWith(const double* in, const R* rows, double* y, int count);
+    template <bool Match> void driveWith(const double* in, double* e, int count);
+    template <bool Match, typename R> void feedWith(const double* e, const R* rows, double* y, int count);
     void fillAhead();
     // Copies aheadSize samples of the lines from `offset` samples after their positions into lanes 0..5.
     void gather(int offset, Row* rows);

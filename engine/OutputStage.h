@@ -109,6 +109,8 @@ public:
     };
     bool rests() const { return !gliding(); }
     bool allpass() const { return dryAllpass < 1.0; }
+    // Whether ducks() gives gains other than 1.
+    bool ducking() const { return !(duckAmount.current <= 0.0); }
     // Settled frames of a chunk take the ducker's gains for its guarded inputs from here first.
     void ducks(const double (*x)[2], double* duck, int count);
     template <bool Allpass> Settled<Allpass> settled() const;

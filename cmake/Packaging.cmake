@@ -18,19 +18,10 @@ endif()
 # Files made from the built programs: the renderer's man page from its own --help, the icons
 # drawn by the artwork tool, and the compressed changelog and man page Debian wants.
 set(KORVANE_RENDER_MAN "${KORVANE_PACKAGE_FILES}/korvane-render.1.gz")
-# A cross build's renderer runs under the emulator; help2man takes it through a script of its name.
-set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:korvane-render>)
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set(KORVANE_RENDER_FOR_HELP "${KORVANE_PACKAGE_FILES}/emulated/korvane-render")
-  string(JOIN " " KORVANE_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
-  file(GENERATE OUTPUT "${KORVANE_RENDER_FOR_HELP}"
-    CONTENT "#!/bin/sh\nexec ${KORVANE_EMULATOR} \"$<TARGET_FILE:korvane-render>\" \"$@\"\n"
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-endif()
 add_custom_command(OUTPUT "${KORVANE_RENDER_MAN}"
   COMMAND "${KORVANE_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION}
     "--name=put an audio file through the Korvane tape echo" --output=korvane-render.1
-    "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" "${KORVANE_RENDER_FOR_HELP}"
+    "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" "${KORVANE_RENDER_COMMAND}"
   COMMAND "${KORVANE_GZIP}" -9nf korvane-render.1
   WORKING_DIRECTORY "${KORVANE_PACKAGE_FILES}"
   DEPENDS korvane-render "${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m"

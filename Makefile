@@ -18,10 +18,11 @@ ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=
 # many compilers at once, hence fewer jobs.
 ARM64_BUILD ?= build-arm64
 ARM64_JOBS ?= 4
-# What `make test-arm64` leaves out: the checks that need a screen or start the standalone app
-# (whose arm64 build the kernel cannot start without a binfmt_misc entry for qemu), the hosts
-# (Debian's x86-64 Ardour and jalv load no arm64 plug-in) and the package's own check.
-ARM64_LEFT_OUT = ^(MenuOnScreen|EditorStandalone\.|StandaloneSettings\.|StandaloneWindow\.|standalone_on_jack|ardour_|jalv_|debian_package)
+# What `make test-arm64` leaves out: the standalone app's checks, which start it on a screen of
+# their own through a program of this machine (env), which cannot start an arm64 program where the
+# kernel has no binfmt_misc entry for qemu; the hosts (Debian's x86-64 Ardour and jalv load no
+# arm64 plug-in); and the package's own check.
+ARM64_LEFT_OUT = ^(EditorStandalone|StandaloneSettings|StandaloneWindow)\.|^(standalone_on_jack|ardour_|jalv_|debian_package)
 VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
 # The factory presets as .vstpreset files, and where hosts look for them; the list of what
 # install copied lets uninstall leave the presets a host saved there.
@@ -112,11 +113,7 @@ test-arm64: build
 	  echo "test-arm64: skipped, no aarch64-linux-gnu-g++ or qemu-aarch64-static"; exit 77; fi
 	@cmake -S . -B $(ARM64_BUILD) $(ARM64_CMAKE) >/dev/null
 	@cmake --build $(ARM64_BUILD) -j$(ARM64_JOBS) --target korvane_engine_tests korvane_tests korvane_lv2_tests korvane-render
-	@left_out='$(ARM64_LEFT_OUT)'; \
-	if ! $(ARM64_BUILD)/bin/korvane-render --help >/dev/null 2>&1; then \
-	  echo "test-arm64: RendererBatch left out: the renderer starts copies of itself, and this kernel starts no arm64 program without qemu's binfmt_misc entry"; \
-	  left_out="$$left_out|^RendererBatch\."; fi; \
-	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j$(ARM64_JOBS) -E "$$left_out"
+	@ctest --test-dir $(ARM64_BUILD) --output-on-failure -j$(ARM64_JOBS) -E '$(ARM64_LEFT_OUT)'
 	@JOBS=$(ARM64_JOBS) tests/arm64/compare-renders $(BUILD)/bin/korvane-render $(ARM64_BUILD)/emulated/korvane-render
 
 test-asan: deps

@@ -19,8 +19,8 @@ static char emulator[PATH_MAX];
 // Looked up before any fork: a child of a threaded program must not take the loader's locks.
 static int (*real_execve)(const char*, char* const[], char* const[]);
 static int (*real_execvpe)(const char*, char* const[], char* const[]);
-static int (*real_posix_spawn)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-                               char* const[], char* const[]);
+static int (*real_posix_spawn)(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                               const posix_spawnattr_t*, char* const[], char* const[]);
 static int (*real_posix_spawnp)(pid_t*, const char*, const posix_spawn_file_actions_t*,
                                 const posix_spawnattr_t*, char* const[], char* const[]);
 
@@ -94,7 +94,10 @@ static char* const* through_emulator(const char* path, char* const argv[], const
     return (char* const*)storage;
 }
 
-enum { kMaxArgs = 4096 };
+enum
+{
+    kMaxArgs = 4096
+};
 
 int execve(const char* path, char* const argv[], char* const envp[])
 {
@@ -127,7 +130,7 @@ int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* 
     const char* storage[kMaxArgs];
     char* const* emulated = through_emulator(path, argv, storage, kMaxArgs);
     return real_posix_spawn(pid, emulated != NULL ? emulator : path, actions, attributes,
-                             emulated != NULL ? emulated : argv, envp);
+                            emulated != NULL ? emulated : argv, envp);
 }
 
 int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,

@@ -11,12 +11,13 @@ FUZZ_SECONDS ?= 10
 # The fuzzers of fuzz/, by name: NAME_fuzzer.cpp, seeded from fuzz/corpus/NAME where that exists.
 FUZZERS = $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 CLANG_BUILD ?= build-clang
-# The engine and its tests cross-built for arm64, for `make test`.
+# The engine and its tests cross-built for arm64, for `make test`; the whole project, for the
+# arm64 package and `make test-arm64`.
 ARM64_ENGINE_BUILD ?= build-arm64-engine
-ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
-# The whole project cross-built for arm64, for `make test-arm64`; its link-time optimisation runs
-# many compilers at once, hence fewer jobs.
 ARM64_BUILD ?= build-arm64
+ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
+# `make test-arm64` builds there too; the link-time optimisation runs many compilers at once,
+# hence fewer jobs.
 ARM64_JOBS ?= 4
 # What `make test-arm64` leaves out: the standalone app's checks, which start it on a screen of
 # their own through a program of this machine (env), which cannot start an arm64 program where the
@@ -40,7 +41,7 @@ TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions
 	scripts/with-xvfb build-tsan/bin/korvane-validate --quick --vst3 $(TSAN_VST3) --only "$(THREADED_CHECKS)"
 BATTERY_LOG = $(BUILD)/battery.log
 
-.PHONY: all deps configure build test demo docs bench install uninstall package clean artwork fuzz validate soak \
+.PHONY: all deps configure build test demo docs bench install uninstall package package-arm64 clean artwork fuzz validate soak \
 	test-sanitize test-asan test-clang test-tsan tsan-build format format-check test-arm64-engine test-arm64
 
 all: build
@@ -176,6 +177,16 @@ uninstall:
 package: build
 	@cmake --build $(BUILD) --target package
 	@ls $(BUILD)/korvane_*.deb
+
+# The same package for arm64, cross-built in $(ARM64_BUILD) and checked as the amd64 one is in
+# `make test`. What that build runs of its own comes from the native build, made first
+# (cmake/NativeTools.cmake says why).
+package-arm64: build
+	@KORVANE_ARM64=1 bash scripts/bootstrap
+	@cmake -S . -B $(ARM64_BUILD) $(ARM64_CMAKE) -DKORVANE_NATIVE_BUILD=$(abspath $(BUILD)) >/dev/null
+	@cmake --build $(ARM64_BUILD) -j$(JOBS) --target package
+	@ctest --test-dir $(ARM64_BUILD) -R '^debian_package$$' --output-on-failure
+	@ls $(ARM64_BUILD)/korvane_*_arm64.deb
 
 # fuzz: builds every libFuzzer target of fuzz/ with clang, ASan and UBSan in $(FUZZ_BUILD) and runs
 # each for FUZZ_SECONDS (a smoke run by default), keeping what they find in fuzz-out/.

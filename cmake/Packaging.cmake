@@ -18,13 +18,20 @@ endif()
 # Files made from the built programs: the renderer's man page from its own --help, the icons
 # drawn by the artwork tool, and the compressed changelog and man page Debian wants.
 set(KORVANE_RENDER_MAN "${KORVANE_PACKAGE_FILES}/korvane-render.1.gz")
+# The man page comes from the native build's renderer where one stands in for a cross build's,
+# else from the build's own, which a cross build runs under the emulator.
+korvane_build_tool(KORVANE_RENDER_TOOL korvane-render)
+set(KORVANE_RENDER_FOR_HELP "${KORVANE_RENDER_COMMAND}")
+if(KORVANE_NATIVE_BUILD)
+  set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:${KORVANE_RENDER_TOOL}>)
+endif()
 add_custom_command(OUTPUT "${KORVANE_RENDER_MAN}"
   COMMAND "${KORVANE_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION}
     "--name=put an audio file through the Korvane tape echo" --output=korvane-render.1
-    "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" "${KORVANE_RENDER_COMMAND}"
+    "--include=${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m" "${KORVANE_RENDER_FOR_HELP}"
   COMMAND "${KORVANE_GZIP}" -9nf korvane-render.1
   WORKING_DIRECTORY "${KORVANE_PACKAGE_FILES}"
-  DEPENDS korvane-render "${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m"
+  DEPENDS ${KORVANE_RENDER_TOOL} "${CMAKE_SOURCE_DIR}/packaging/korvane-render.h2m"
   VERBATIM)
 
 set(KORVANE_PACKAGE_OUTPUTS "${KORVANE_RENDER_MAN}")
@@ -36,12 +43,13 @@ foreach(source korvane.1 changelog)
   list(APPEND KORVANE_PACKAGE_OUTPUTS "${out}")
 endforeach()
 
+korvane_build_tool(KORVANE_ARTWORK_TOOL korvane-artwork)
 foreach(size ${KORVANE_ICON_SIZES})
   set(out "${KORVANE_PACKAGE_FILES}/icons/${size}x${size}/apps/korvane.png")
   file(MAKE_DIRECTORY "${KORVANE_PACKAGE_FILES}/icons/${size}x${size}/apps")
   add_custom_command(OUTPUT "${out}"
-    COMMAND korvane-artwork --icon ${size} "${out}"
-    DEPENDS korvane-artwork
+    COMMAND ${KORVANE_ARTWORK_TOOL} --icon ${size} "${out}"
+    DEPENDS ${KORVANE_ARTWORK_TOOL}
     VERBATIM)
   list(APPEND KORVANE_PACKAGE_OUTPUTS "${out}")
 endforeach()

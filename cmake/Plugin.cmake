@@ -109,15 +109,16 @@ set(KORVANE_ARTEFACTS "${CMAKE_BINARY_DIR}/Korvane_artefacts/$<CONFIG>")
 # LV2 bundle after the framework's helper has written its manifest, and as .vstpreset files in
 # a folder laid out as the one hosts search.
 set(KORVANE_VST3_PRESETS "VST3/presets/NORVE AUDIO/Korvane")
+korvane_build_tool(KORVANE_HOST_PRESETS_TOOL korvane-host-presets)
 foreach(format LV2 VST3)
   add_dependencies(Korvane_${format} korvane-host-presets)
   # A changed generator writes the presets again, as a changed plug-in does.
-  set_property(TARGET Korvane_${format} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:korvane-host-presets>)
+  set_property(TARGET Korvane_${format} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${KORVANE_HOST_PRESETS_TOOL}>)
 endforeach()
 add_custom_command(TARGET Korvane_LV2 POST_BUILD
-  COMMAND korvane-host-presets --lv2 "${KORVANE_ARTEFACTS}/LV2/Korvane.lv2" VERBATIM)
+  COMMAND ${KORVANE_HOST_PRESETS_TOOL} --lv2 "${KORVANE_ARTEFACTS}/LV2/Korvane.lv2" VERBATIM)
 add_custom_command(TARGET Korvane_VST3 POST_BUILD
-  COMMAND korvane-host-presets --vst3 "${KORVANE_ARTEFACTS}/${KORVANE_VST3_PRESETS}" VERBATIM)
+  COMMAND ${KORVANE_HOST_PRESETS_TOOL} --vst3 "${KORVANE_ARTEFACTS}/${KORVANE_VST3_PRESETS}" VERBATIM)
 
 # The panel artwork, drawn by tools/artwork (`make artwork`), compiled into the plug-in.
 juce_add_binary_data(RidoZezeArt NAMESPACE RidoZezeArt HEADER_NAME RidoZezeArt.h SOURCES

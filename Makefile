@@ -12,12 +12,14 @@ FUZZ_SECONDS ?= 10
 FUZZERS = $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 CLANG_BUILD ?= build-clang
 # The engine and its tests cross-built for arm64, for `make test`; the whole project, for the
-# arm64 package and `make test-arm64`.
+# arm64 package.
 ARM64_ENGINE_BUILD ?= build-arm64-engine
 ARM64_BUILD ?= build-arm64
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
-# `make test-arm64` builds there too; the link-time optimisation runs many compilers at once,
-# hence fewer jobs.
+# The whole project for `make test-arm64`, in a folder of its own: that build runs its own arm64
+# programs, as an arm64 machine would, where the package's build runs the native build's. The
+# link-time optimisation runs many compilers at once, hence fewer jobs.
+ARM64_TEST_BUILD ?= build-arm64-test
 ARM64_JOBS ?= 4
 # What `make test-arm64` leaves out: the standalone app's checks, which start it on a screen of
 # their own through a program of this machine (env), which cannot start an arm64 program where the
@@ -112,10 +114,10 @@ test-arm64: build
 	@KORVANE_ARM64=1 bash scripts/bootstrap
 	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64-static >/dev/null; then \
 	  echo "test-arm64: skipped, no aarch64-linux-gnu-g++ or qemu-aarch64-static"; exit 77; fi
-	@cmake -S . -B $(ARM64_BUILD) $(ARM64_CMAKE) >/dev/null
-	@cmake --build $(ARM64_BUILD) -j$(ARM64_JOBS) --target korvane_engine_tests korvane_tests korvane_lv2_tests korvane-render
-	@ctest --test-dir $(ARM64_BUILD) --output-on-failure -j$(ARM64_JOBS) -E '$(ARM64_LEFT_OUT)'
-	@JOBS=$(ARM64_JOBS) tests/arm64/compare-renders $(BUILD)/bin/korvane-render $(ARM64_BUILD)/emulated/korvane-render
+	@cmake -S . -B $(ARM64_TEST_BUILD) $(ARM64_CMAKE) >/dev/null
+	@cmake --build $(ARM64_TEST_BUILD) -j$(ARM64_JOBS) --target korvane_engine_tests korvane_tests korvane_lv2_tests korvane-render
+	@ctest --test-dir $(ARM64_TEST_BUILD) --output-on-failure -j$(ARM64_JOBS) -E '$(ARM64_LEFT_OUT)'
+	@JOBS=$(ARM64_JOBS) tests/arm64/compare-renders $(BUILD)/bin/korvane-render $(ARM64_TEST_BUILD)/emulated/korvane-render
 
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WITH_JUCE=OFF -DKORVANE_SANITIZE=ON >/dev/null

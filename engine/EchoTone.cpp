@@ -105,18 +105,29 @@ void EchoTone::design()
     setTrebleShelf();
 }
 
+EchoTone::Resting EchoTone::resting() const
+{
+    Resting r;
+    r.bass = bassShelf;
+    r.shelf = trebleShelf;
+    return r;
+}
+
+void EchoTone::keep(const Resting& r)
+{
+    bassShelf.s1 = r.bass.s1;
+    bassShelf.s2 = r.bass.s2;
+    trebleShelf.s = r.shelf.s;
+}
+
 void EchoTone::process(const double* in, double* out, int count)
 {
-    if (treble.current == treble.target)
+    if (rests())
     {
-        // Nothing glides: both filters stay in registers over the run.
-        Biquad low = bassShelf;
-        Shelf shelf = trebleShelf;
+        Resting r = resting();
         for (int n = 0; n < count; ++n)
-            out[n] = shelf.process(low.process(in[n]));
-        bassShelf.s1 = low.s1;
-        bassShelf.s2 = low.s2;
-        trebleShelf.s = shelf.s;
+            out[n] = r.step(in[n]);
+        keep(r);
         return;
     }
     for (int n = 0; n < count; ++n)

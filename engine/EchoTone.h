@@ -46,6 +46,24 @@ private:
         }
     };
 
+public:
+    // Both shelves while the treble rests, copied where the compiler keeps them in registers over a run
+    // that may interleave other stages' samples: resting() hands them out, keep() takes their states back.
+    class Resting
+    {
+    public:
+        double step(double x) { return shelf.process(bass.process(x)); }
+
+    private:
+        friend class EchoTone;
+        Biquad bass;
+        Shelf shelf;
+    };
+    bool rests() const { return treble.current == treble.target; }
+    Resting resting() const;
+    void keep(const Resting& r);
+
+private:
     void setTrebleShelf();
 
     static constexpr double bassDb[6] = {0.0, 4.95, 8.87, 12.46, 15.87, 19.06};

@@ -73,52 +73,73 @@ void LoopFeedback::step()
     toneGain.step();
 }
 
-void LoopFeedback::run(const double* playback, double* fed, int count)
+LoopFeedback::Rest LoopFeedback::rest() const
 {
     // The gain settled, the tone's depth still and the cuts either off or settled at their corners stay so
     // for the run: then the filters run in registers, without the glides' checks.
-    if (feedbackGain.settled() && toneGain.count <= 0)
+    if (!feedbackGain.settled() || toneGain.count > 0)
+        return Rest::none;
+    if (cutsIdle())
+        return Rest::withoutCuts;
+    if (lowWeight.settled() && highWeight.settled() && lowNow == lowCutHz && highNow == highCutHz)
+        return Rest::withCuts;
+    return Rest::none;
+}
+
+template <bool Cuts> LoopFeedback::Settled<Cuts> LoopFeedback::settled() const
+{
+    Settled<Cuts> s;
+    s.tone = feedbackTone;
+    s.low = loopHighpass;
+    s.high = loopLowpass;
+    s.depth = toneGain.current;
+    s.gain = feedbackGain.current;
+    s.lowShare = lowWeight.current;
+    s.highShare = highWeight.current;
+    s.fedBack = loop;
+    return s;
+}
+
+template <bool Cuts> void LoopFeedback::keep(const Settled<Cuts>& s)
+{
+    feedbackTone.s1 = s.tone.s1;
+    feedbackTone.s2 = s.tone.s2;
+    if constexpr (Cuts)
     {
-        if (cutsIdle())
-            return runSettled<false>(playback, fed, count);
-        if (lowWeight.settled() && highWeight.settled() && lowNow == lowCutHz && highNow == highCutHz)
-            return runSettled<true>(playback, fed, count);
+        loopHighpass.s1 = s.low.s1;
+        loopHighpass.s2 = s.low.s2;
+        loopLowpass.s1 = s.high.s1;
+        loopLowpass.s2 = s.high.s2;
     }
+    loop = s.fedBack;
+}
+
+template <bool Cuts> void LoopFeedback::runSettled(const double* playback, double* fed, int count)
+{
+    Settled<Cuts> s = settled<Cuts>();
+    for (int n = 0; n < count; ++n)
+        fed[n] = s.step(playback[n]);
+    keep(s);
+}
+
+template LoopFeedback::Settled<false> LoopFeedback::settled<false>() const;
+template LoopFeedback::Settled<true> LoopFeedback::settled<true>() const;
+template void LoopFeedback::keep(const Settled<false>&);
+template void LoopFeedback::keep(const Settled<true>&);
+
+void LoopFeedback::run(const double* playback, double* fed, int count)
+{
+    const Rest r = rest();
+    if (r == Rest::withoutCuts)
+        return runSettled<false>(playback, fed, count);
+    if (r == Rest::withCuts)
+        return runSettled<true>(playback, fed, count);
     for (int n = 0; n < count; ++n)
     {
         step();
         fed[n] = feed();
         take(playback[n]);
     }
-}
-
-template <bool Cuts> void LoopFeedback::runSettled(const double* playback, double* fed, int count)
-{
-    Biquad tone = feedbackTone;
-    Biquad low = loopHighpass;
-    Biquad high = loopLowpass;
-    const double depth = toneGain.current;
-    const double gain = feedbackGain.current;
-    const double lowShare = lowWeight.current;
-    const double highShare = highWeight.current;
-    double fedBack = loop;
-    for (int n = 0; n < count; ++n)
-    {
-        fed[n] = feedOf(fedBack, tone.process(fedBack), depth, gain);
-        fedBack = playback[n];
-        if constexpr (Cuts)
-            fedBack = throughCuts(fedBack, low, high, lowShare, highShare);
-    }
-    feedbackTone.s1 = tone.s1;
-    feedbackTone.s2 = tone.s2;
-    if constexpr (Cuts)
-    {
-        loopHighpass.s1 = low.s1;
-        loopHighpass.s2 = low.s2;
-        loopLowpass.s1 = high.s1;
-        loopLowpass.s2 = high.s2;
-    }
-    loop = fedBack;
 }
 
 double LoopFeedback::feed()

@@ -30,6 +30,41 @@ public:
     // playback returns to the loop through the cuts.
     void run(const double* playback, double* fed, int count);
 
+    // The filters while every glide rests, copied where the compiler keeps them in registers over a run
+    // that may interleave other stages' samples. Cuts: the cuts are in (settled at their corners).
+    template <bool Cuts> class Settled
+    {
+    public:
+        // What goes to the record head at this sample, after which its playback p returns to the loop.
+        double step(double p)
+        {
+            const double fed = feedOf(fedBack, tone.process(fedBack), depth, gain);
+            fedBack = Cuts ? throughCuts(p, low, high, lowShare, highShare) : p;
+            return fed;
+        }
+
+    private:
+        friend class LoopFeedback;
+        Biquad tone;
+        Biquad low;
+        Biquad high;
+        double depth;
+        double gain;
+        double lowShare;
+        double highShare;
+        double fedBack;
+    };
+    // Whether the next run may take a Settled form: none while something glides.
+    enum class Rest
+    {
+        none,
+        withoutCuts,
+        withCuts
+    };
+    Rest rest() const;
+    template <bool Cuts> Settled<Cuts> settled() const;
+    template <bool Cuts> void keep(const Settled<Cuts>& s);
+
     double loopSignal() const { return loop; }
     double gain() const { return feedbackGain.current; }
     double lowCutWeight() const { return lowWeight.current; }

@@ -120,20 +120,6 @@ double OutputStage::duckGain(const double* x)
     return dbToGain(-duckAmount.current * std::min(0.8 * level, 24.0));
 }
 
-namespace
-{
-// What the echo and the reverb send each side of the balance, twice the signal as the pans take it.
-double echoSend(double echo, double scale, double duck)
-{
-    return 2.0 * (echo * scale * duck);
-}
-
-double reverbSend(double reverb, double duck)
-{
-    return 2.0 * (reverb * duck);
-}
-} // namespace
-
 template <bool Allpass>
 void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
                         double inputGain, const double* x, double* y)
@@ -166,56 +152,77 @@ template <bool Allpass>
 void OutputStage::mixFrames(const double* echo, const double* reverb, const double* inputGain,
                             const double (*x)[2], double (*y)[2], int count)
 {
-    const DryFilters f{dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass, dryTrimGain};
-    DryState s = dryState;
-    if (gliding())
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            step();
-            const double duck = duckGain(x[n]);
-            const Weights w = weights();
-            frame<Allpass>(w, f, s, echoSend(echo[n], w.echoScale, duck), reverbSend(reverb[n], duck),
-                           inputGain[n], x[n], y[n]);
-            // At rest the dry path keeps running, unheard.
-            if (w.dryOnly)
-                std::memcpy(y[n], x[n], sizeof y[n]);
-        }
-    }
-    else
+    if (rests())
     {
         // Every glide rests until the next block: what they make of a frame holds for the chunk.
         double duck[kMaxChunk];
-        if (duckAmount.current <= 0.0)
-        {
-            envelope = 0.0;
-            std::fill_n(duck, count, 1.0);
-        }
-        else
-        {
-            for (int n = 0; n < count; ++n)
-                duck[n] = duckGain(x[n]);
-        }
+        ducks(x, duck, count);
+        Settled<Allpass> r = settled<Allpass>();
+        for (int n = 0; n < count; ++n)
+            r.step(echo[n], reverb[n], duck[n], inputGain[n], x[n], y[n]);
+        return keep(r, x, y, count);
+    }
+    const DryFilters f = dryFilters();
+    DryState s = dryState;
+    for (int n = 0; n < count; ++n)
+    {
+        step();
+        const double duck = duckGain(x[n]);
         const Weights w = weights();
-        double echoSends[kMaxChunk];
-        double reverbSends[kMaxChunk];
-        for (int n = 0; n < count; ++n)
-        {
-            echoSends[n] = echoSend(echo[n], w.echoScale, duck[n]);
-            reverbSends[n] = reverbSend(reverb[n], duck[n]);
-        }
-        for (int n = 0; n < count; ++n)
-            frame<Allpass>(w, f, s, echoSends[n], reverbSends[n], inputGain[n], x[n], y[n]);
+        frame<Allpass>(w, f, s, echoSend(echo[n], w.echoScale, duck), reverbSend(reverb[n], duck),
+                       inputGain[n], x[n], y[n]);
+        // At rest the dry path keeps running, unheard.
         if (w.dryOnly)
-            std::memcpy(y, x, static_cast<std::size_t>(count) * sizeof *y);
+            std::memcpy(y[n], x[n], sizeof y[n]);
     }
     dryState = s;
 }
 
+void OutputStage::ducks(const double (*x)[2], double* duck, int count)
+{
+    if (duckAmount.current <= 0.0)
+    {
+        envelope = 0.0;
+        std::fill_n(duck, count, 1.0);
+    }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+            duck[n] = duckGain(x[n]);
+    }
+}
+
+template <bool Allpass> OutputStage::Settled<Allpass> OutputStage::settled() const
+{
+    Settled<Allpass> r;
+    r.w = weights();
+    r.f = dryFilters();
+    r.s = dryState;
+    return r;
+}
+
+template <bool Allpass>
+void OutputStage::keep(const Settled<Allpass>& r, const double (*x)[2], double (*y)[2], int count)
+{
+    dryState = r.s;
+    if (r.w.dryOnly)
+        std::memcpy(y, x, static_cast<std::size_t>(count) * sizeof *y);
+}
+
+// Settled frames run wherever a Settled's step is inlined.
+template void OutputStage::frame<false>(const Weights&, const DryFilters&, DryState&, double, double, double,
+                                        const double*, double*);
+template void OutputStage::frame<true>(const Weights&, const DryFilters&, DryState&, double, double, double,
+                                       const double*, double*);
+template OutputStage::Settled<false> OutputStage::settled<false>() const;
+template OutputStage::Settled<true> OutputStage::settled<true>() const;
+template void OutputStage::keep(const Settled<false>&, const double (*)[2], double (*)[2], int);
+template void OutputStage::keep(const Settled<true>&, const double (*)[2], double (*)[2], int);
+
 void OutputStage::process(const double* echo, const double* reverb, const double* inputGain,
                           const double (*x)[2], double (*y)[2], int count)
 {
-    if (dryAllpass < 1.0)
+    if (allpass())
         mixFrames<true>(echo, reverb, inputGain, x, y, count);
     else
         mixFrames<false>(echo, reverb, inputGain, x, y, count);

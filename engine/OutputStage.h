@@ -85,6 +85,41 @@ private:
         Pair allpass;
     };
 
+public:
+    // The frames while every glide rests, what the glides make of a frame and the dry path's filters
+    // copied where the compiler keeps them in registers over a run that may interleave other stages'
+    // samples: settled() hands them out, keep() takes the states back. Allpass: the dry path's allpass
+    // runs (dryAllpassCoef() < 1).
+    template <bool Allpass> class Settled
+    {
+    public:
+        // A frame of the echo and the reverb, with the ducker's gain from ducks() and the input level.
+        void step(double echo, double reverb, double duck, double inputGain, const double* x, double* y)
+        {
+            frame<Allpass>(w, f, s, echoSend(echo, w.echoScale, duck), reverbSend(reverb, duck), inputGain, x,
+                           y);
+        }
+
+    private:
+        friend class OutputStage;
+        Weights w;
+        DryFilters f;
+        DryState s;
+    };
+    bool rests() const { return !gliding(); }
+    bool allpass() const { return dryAllpass < 1.0; }
+    // Settled frames of a chunk take the ducker's gains for its guarded inputs from here first.
+    void ducks(const double (*x)[2], double* duck, int count);
+    template <bool Allpass> Settled<Allpass> settled() const;
+    // Takes the states back after count frames into y, from the inputs x.
+    template <bool Allpass>
+    void keep(const Settled<Allpass>& r, const double (*x)[2], double (*y)[2], int count);
+
+private:
+    // What the echo and the reverb send each side of the balance, twice the signal as the pans take it.
+    static double echoSend(double echo, double scale, double duck) { return 2.0 * (echo * scale * duck); }
+    static double reverbSend(double reverb, double duck) { return 2.0 * (reverb * duck); }
+
     // Every glide of the stage, for an OutputStage or a const one.
     template <typename Stage> static auto glidesOf(Stage& o)
     {
@@ -93,6 +128,7 @@ private:
     }
 
     void setReleaseCoef();
+    DryFilters dryFilters() const { return {dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass, dryTrimGain}; }
     bool gliding() const;
     // One sample of every glide.
     void step();

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace te1
 {
 namespace
 {
+
+// The three age chains side by side, the fourth lane idle; four samples of the curve.
+using Lanes = Doubles4;
 
 // The soft limit's gain (1 + w^p)^(-1/p) at w = |v| / knee as a cubic Hermite table. Its two powers sat
 // on every sample's critical path and cost more than the rest of the playback chain; the table keeps
@@ -46,19 +50,115 @@ public:
         const int i = static_cast<int>(t < kSize - 1 ? t : kSize - 1.0);
         const double f = t - i;
         const double* c = coef[i];
-        return c[0] + f * (c[1] + f * (c[2] + f * c[3]));
+        double g;
+        hermite(c[0], c[1], c[2], c[3], f, g);
+        return g;
+    }
+
+    // Four at once into g, lane by lane as one at a time.
+    void operator()(const Lanes& w, Lanes& g) const
+    {
+        const Lanes t = w * (1.0 / kStep);
+        const Lanes last = Lanes{} + (kSize - 1.0);
+        const Indices i = __builtin_convertvector(t < last ? t : last, Indices);
+        const Lanes f = t - __builtin_convertvector(i, Lanes);
+        // Each lane's row of four, the rows turned into columns.
+        Lanes row[4];
+        for (int l = 0; l < 4; ++l)
+            std::memcpy(&row[l], coef[i[l]], sizeof row[l]);
+        const Lanes low01 = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
+        const Lanes high01 = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
+        const Lanes low23 = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
+        const Lanes high23 = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
+        hermite(__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+                __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                __builtin_shufflevector(high01, high23, 2, 3, 6, 7), f, g);
     }
 
 private:
+    typedef int Indices __attribute__((vector_size(4 * sizeof(int))));
+
+    template <typename T>
+    static void hermite(const T& c0, const T& c1, const T& c2, const T& c3, const T& f, T& g)
+    {
+        g = c0 + f * (c1 + f * (c2 + f * c3));
+    }
+
     static constexpr int kSize = 1024;
     static constexpr double kStep = 1.3 / kSize;
-    double coef[kSize][4];
+    alignas(32) double coef[kSize][4];
 };
 
 const SoftLimit kSoftLimit;
 
-// The three age chains side by side, the fourth lane idle.
-using Lanes = Doubles4;
+// The curve's pieces for one sample or for four side by side, lane by lane the same.
+void within(double x, double limit, double& out)
+{
+    out = std::clamp(x, -limit, limit);
+}
+
+void within(const Lanes& x, double limit, Lanes& out)
+{
+    const Lanes high = Lanes{} + limit;
+    const Lanes low = -high;
+    out = x < low ? low : (high < x ? high : x);
+}
+
+void magnitude(double v, double& out)
+{
+    out = std::fabs(v);
+}
+
+void magnitude(const Lanes& v, Lanes& out)
+{
+    typedef long long Bits __attribute__((vector_size(sizeof(Lanes))));
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= ~(Bits{} + (1ll << 63));
+    std::memcpy(&out, &bits, sizeof out);
+}
+
+void softLimit(double w, double& g)
+{
+    g = kSoftLimit(w);
+}
+
+void softLimit(const Lanes& w, Lanes& g)
+{
+    kSoftLimit(w, g);
+}
+
+// Compression up to the peak of its curve, then the soft limit.
+template <typename T> void saturateAt(const T& x, double limit, T& out)
+{
+    T xc;
+    within(x, limit, xc);
+    T a;
+    magnitude(xc, a);
+    const T v = xc * (1.0 - PlaybackColour::saturationA * a / (1.0 + PlaybackColour::saturationB * a));
+    T w;
+    magnitude(v, w);
+    T g;
+    softLimit(w * (1.0 / PlaybackColour::saturationKnee), g);
+    out = v * g;
+}
+
+// A run of samples through the curve in place, four at a time: no sample waits on another.
+void saturateRun(double* x, int count, double limit)
+{
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        Lanes v;
+        std::memcpy(&v, x + n, sizeof v);
+        Lanes y;
+        saturateAt(v, limit, y);
+        std::memcpy(x + n, &y, sizeof y);
+    }
+    for (; n < count; ++n)
+        saturateAt(x[n], limit, x[n]);
+}
 
 } // namespace
 
@@ -212,11 +312,9 @@ double PlaybackColour::saturate(double x) const
 
 double PlaybackColour::saturateWithin(double x, double limit)
 {
-    // Compression up to the peak of its curve, then the soft limit.
-    const double xc = std::clamp(x, -limit, limit);
-    const double a = std::fabs(xc);
-    const double v = xc * (1.0 - saturationA * a / (1.0 + saturationB * a));
-    return v * kSoftLimit(std::fabs(v) * (1.0 / saturationKnee));
+    double y;
+    saturateAt(x, limit, y);
+    return y;
 }
 
 void PlaybackColour::process(const double* headSum, const TapeTransport::Motion* motion, double* out,
@@ -356,8 +454,17 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
     }
     else
     {
-        for (int n = 0; n < count; ++n)
-            aged(n, saturateWithin(driven(n), clampAt));
+        // The curve waits on no recursion: it takes each piece four samples at a time between the filters.
+        for (int at = 0; at < count; at += kPiece)
+        {
+            const int piece = std::min(kPiece, count - at);
+            double x[kPiece];
+            for (int i = 0; i < piece; ++i)
+                x[i] = driven(at + i);
+            saturateRun(x, piece, clampAt);
+            for (int i = 0; i < piece; ++i)
+                aged(at + i, x[i]);
+        }
     }
 
     playbackHighpass.s1 = highpass.s1;

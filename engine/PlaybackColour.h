@@ -86,6 +86,8 @@ private:
     void run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count);
     static double saturateWithin(double x, double limit);
 
+    // The filters and the curve take a run in pieces of up to this many samples.
+    static constexpr int kPiece = 64;
     static constexpr double highpassHz = 87.0;
     static constexpr double highpassQ = 0.474;
     static constexpr double onePoleHz = 3897.0;

@@ -44,30 +44,42 @@ void RecordInput::resync()
     humStep[1] = std::sin(humIncrement);
 }
 
+RecordInput::Running RecordInput::running() const
+{
+    Running r;
+    r.matchActive = matchActive;
+    r.highpassCoef = highpassCoef;
+    r.lowpassCoef = lowpassCoef;
+    r.fir0 = lowpassFir[0];
+    r.fir1 = lowpassFir[1];
+    r.high = highpassState;
+    r.pre = lowpassPrev;
+    r.low = lowpassState;
+    r.increment = humIncrement;
+    r.phase = humPhase;
+    r.osc[0] = humOsc[0];
+    r.osc[1] = humOsc[1];
+    r.step[0] = humStep[0];
+    r.step[1] = humStep[1];
+    return r;
+}
+
+void RecordInput::keep(const Running& r)
+{
+    highpassState = r.high;
+    lowpassPrev = r.pre;
+    lowpassState = r.low;
+    humPhase = r.phase;
+    humOsc[0] = r.osc[0];
+    humOsc[1] = r.osc[1];
+}
+
 void RecordInput::condition(const double* in, double* out, int count)
 {
-    double high = highpassState;
-    double pre = lowpassPrev;
-    double low = lowpassState;
-    const double fir0 = lowpassFir[0];
-    const double fir1 = lowpassFir[1];
+    Running r = running();
     for (int n = 0; n < count; ++n)
-    {
-        const double x = in[n];
-        onePoleStep(high, highpassCoef, x);
-        double u = x - high;
-        if (matchActive)
-        {
-            const double v = u;
-            u = fir0 * u + fir1 * pre;
-            pre = v;
-        }
-        onePoleStep(low, lowpassCoef, u);
-        out[n] = low;
-    }
-    highpassState = high;
-    lowpassPrev = pre;
-    lowpassState = low;
+        out[n] = r.condition(in[n]);
+    keep(r);
 }
 
 // The odd harmonics of the fundamental's phasor, by sin((m + 2) x) = 2 cos(2x) sin(m x) - sin((m - 2) x):
@@ -87,38 +99,38 @@ template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine
     }
 }
 
-void RecordInput::hum(double* out, int count)
+void RecordInput::humFrom(const double* cosine, const double* sine, double* out, int count) const
 {
     using Lanes = Doubles4;
     constexpr int lanes = sizeof(Lanes) / sizeof(double);
+    int n = 0;
+    for (; n + lanes <= count; n += lanes)
+    {
+        Lanes s;
+        Lanes c;
+        Lanes sum;
+        std::memcpy(&s, sine + n, sizeof s);
+        std::memcpy(&c, cosine + n, sizeof c);
+        harmonics(s, c, sum);
+        std::memcpy(out + n, &sum, sizeof sum);
+    }
+    for (; n < count; ++n)
+        harmonics(sine[n], cosine[n], out[n]);
+}
+
+void RecordInput::hum(double* out, int count)
+{
+    Running r = running();
     for (int at = 0; at < count; at += humRun)
     {
         const int run = std::min(humRun, count - at);
         double sine[humRun];
         double cosine[humRun];
         for (int n = 0; n < run; ++n)
-        {
-            humPhase += humIncrement;
-            if (humPhase > kTwoPi)
-                humPhase -= kTwoPi;
-            rotate(humOsc, humStep[0], humStep[1]);
-            cosine[n] = humOsc[0];
-            sine[n] = humOsc[1];
-        }
-        int n = 0;
-        for (; n + lanes <= run; n += lanes)
-        {
-            Lanes s;
-            Lanes c;
-            Lanes sum;
-            std::memcpy(&s, sine + n, sizeof s);
-            std::memcpy(&c, cosine + n, sizeof c);
-            harmonics(s, c, sum);
-            std::memcpy(out + at + n, &sum, sizeof sum);
-        }
-        for (; n < run; ++n)
-            harmonics(sine[n], cosine[n], out[at + n]);
+            r.turnHum(cosine[n], sine[n]);
+        humFrom(cosine, sine, out + at, run);
     }
+    keep(r);
 }
 
 } // namespace te1

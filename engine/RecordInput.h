@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Biquad.h"
 #include "FilterDesign.h"
+#include "Maths.h"
 
 namespace te1
 {
@@ -19,6 +21,56 @@ public:
     void condition(const double* in, double* out, int count);
     // The hum's next samples.
     void hum(double* out, int count);
+
+    // The filters and the hum's oscillator, copied where the compiler keeps them in registers over a run
+    // that may interleave other stages' samples: running() hands them out, keep() takes them back.
+    class Running
+    {
+    public:
+        // The next sample of the mono input, conditioned.
+        double condition(double x)
+        {
+            onePoleStep(high, highpassCoef, x);
+            double u = x - high;
+            if (matchActive)
+            {
+                const double v = u;
+                u = fir0 * u + fir1 * pre;
+                pre = v;
+            }
+            onePoleStep(low, lowpassCoef, u);
+            return low;
+        }
+        // The hum fundamental's next phasor (cos, sin), which humFrom() takes.
+        void turnHum(double& cosine, double& sine)
+        {
+            phase += increment;
+            if (phase > kTwoPi)
+                phase -= kTwoPi;
+            rotate(osc, step[0], step[1]);
+            cosine = osc[0];
+            sine = osc[1];
+        }
+
+    private:
+        friend class RecordInput;
+        bool matchActive;
+        double highpassCoef;
+        double lowpassCoef;
+        double fir0;
+        double fir1;
+        double high;
+        double pre;
+        double low;
+        double increment;
+        double phase;
+        double osc[2];
+        double step[2];
+    };
+    Running running() const;
+    void keep(const Running& r);
+    // The hum's samples for the fundamental's phasors that turnHum() gave.
+    void humFrom(const double* cosine, const double* sine, double* out, int count) const;
     // The hum fundamental's sine as the hum uses it, and the phase it stands for.
     double humSine() const { return humOsc[1]; }
     double humAngle() const { return humPhase; }
@@ -33,7 +85,7 @@ private:
     static constexpr double humHz = 60.0;
     static constexpr double humDb = -126.3;
     static constexpr double humHarmDb[7] = {-3.8, -4.8, 0.0, -6.4, -12.6, -17.8, -22.8};
-    // The hum's samples are made this many at a time: the fundamental's phasor first, then their harmonics.
+    // hum() makes its samples this many at a time: the fundamental's phasor first, then their harmonics.
     static constexpr int humRun = 16;
 
     template <typename T> void harmonics(const T& sine, const T& cosine, T& sum) const;

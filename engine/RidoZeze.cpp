@@ -189,14 +189,6 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
 
     playback.process(c.headSum, c.motion, c.playback, count);
 
-    input.condition(c.inMono, c.recordInput, count);
-    input.hum(c.hum, count);
-    loopFeedback.run(c.playback, c.fed, count);
-    for (int n = 0; n < count; ++n)
-        tapeLoop.record(c.hum[n] + c.fed[n] + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
-
-    // The heard echo takes the playback before the loop cuts.
-    echoTone.process(c.playback, c.echo, count);
     const int reverbRun = c.reverbRun;
     if (reverbRun > 0)
     {
@@ -207,10 +199,56 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
     if (c.reverbReset)
         spring.reset();
     std::fill(c.reverb + reverbRun, c.reverb + count, 0.0);
-    output.process(c.echo, c.reverb, c.inputGain, c.x, c.y, count);
+
+    const LoopFeedback::Rest feedbackRest = loopFeedback.rest();
+    if (feedbackRest != LoopFeedback::Rest::none && echoTone.rests() && output.rests())
+    {
+        const bool cuts = feedbackRest == LoopFeedback::Rest::withCuts;
+        if (output.allpass())
+            cuts ? runSettled<true, true>(c, count) : runSettled<false, true>(c, count);
+        else
+            cuts ? runSettled<true, false>(c, count) : runSettled<false, false>(c, count);
+    }
+    else
+    {
+        input.condition(c.inMono, c.recordInput, count);
+        input.hum(c.hum, count);
+        loopFeedback.run(c.playback, c.fed, count);
+        // The heard echo takes the playback before the loop cuts.
+        echoTone.process(c.playback, c.echo, count);
+        output.process(c.echo, c.reverb, c.inputGain, c.x, c.y, count);
+    }
+    for (int n = 0; n < count; ++n)
+        tapeLoop.record(c.hum[n] + c.fed[n] + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
 }
 
-#ifdef KORVANE_ENGINE_DISPATCH
+template <bool Cuts, bool Allpass> inline void RidoZeze::runSettled(Chunk& c, int count)
+{
+    // Each stage's recursion waits on its own filter: in one loop they overlap.
+    double duck[kChunk];
+    output.ducks(c.x, duck, count);
+    RecordInput::Running in = input.running();
+    LoopFeedback::Settled<Cuts> feedback = loopFeedback.settled<Cuts>();
+    EchoTone::Resting tone = echoTone.resting();
+    OutputStage::Settled<Allpass> mix = output.settled<Allpass>();
+    for (int n = 0; n < count; ++n)
+    {
+        c.recordInput[n] = in.condition(c.inMono[n]);
+        in.turnHum(c.humCos[n], c.humSin[n]);
+        c.fed[n] = feedback.step(c.playback[n]);
+        // The heard echo takes the playback before the loop cuts.
+        mix.step(tone.step(c.playback[n]), c.reverb[n], duck[n], c.inputGain[n], c.x[n], c.y[n]);
+    }
+    input.keep(in);
+    loopFeedback.keep(feedback);
+    echoTone.keep(tone);
+    output.keep(mix, c.x, c.y, count);
+    input.humFrom(c.humCos, c.humSin, c.hum, count);
+}
+
+// Only where the chunk's whole work is inlined into the clone: a stage whose settled step is built for
+// AVX2 with FMA and whose gliding path is not would round the two apart.
+#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
 __attribute__((flatten, target("avx2,fma")))
 #endif
 void RidoZeze::runChunkFused(Chunk& c, int count)

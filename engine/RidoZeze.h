@@ -105,6 +105,8 @@ private:
         double reverbLevel[kChunk];
         TapeTransport::Motion motion[kChunk];
         double recordInput[kChunk];
+        double humCos[kChunk];
+        double humSin[kChunk];
         double hum[kChunk];
         double fed[kChunk];
         double headSum[kChunk];
@@ -119,6 +121,9 @@ private:
     void beginBlock();
     void design();
     void runChunk(Chunk& c, int count);
+    // The record input, the loop feedback, the echo tone and the output over a chunk in one loop, for when
+    // none of them glides.
+    template <bool Cuts, bool Allpass> void runSettled(Chunk& c, int count);
     // runChunk compiled for AVX2 with FMA, for the CPUs that have them.
     void runChunkFused(Chunk& c, int count);
 

@@ -10,9 +10,6 @@ namespace te1
 {
 namespace
 {
-using Lanes4 = Doubles4;
-using Lanes2 = Doubles2;
-
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
 } // namespace
@@ -98,8 +95,6 @@ void TapeTransport::run(Motion* out, int count)
 
 void TapeTransport::runSpan(Motion* out, int count)
 {
-    double wow[span];
-    turnWow(wow, count);
     // A part of the speed's glide that a step leaves unchanged stays where it is until the target moves,
     // which it cannot do within a run, as long as what it follows stays too: the stages follow the
     // target, the followers the second stage. With none moving the speed holds, and so does the capstan's
@@ -120,21 +115,24 @@ void TapeTransport::runSpan(Motion* out, int count)
     for (int k = 0; k < 3; ++k)
         headsMove = headsMove || glideHead(k, headPosNow[k]) != headPosNow[k];
     double speed[span];
+    WowSines sines;
     switch (glide)
     {
     case Glide::stages:
-        moveTape<Glide::stages>(headsMove, out, speed, count);
+        moveTape<Glide::stages>(headsMove, out, speed, sines, count);
         break;
     case Glide::followers:
-        moveTape<Glide::followers>(headsMove, out, speed, count);
+        moveTape<Glide::followers>(headsMove, out, speed, sines, count);
         break;
     case Glide::followerB:
-        moveTape<Glide::followerB>(headsMove, out, speed, count);
+        moveTape<Glide::followerB>(headsMove, out, speed, sines, count);
         break;
     case Glide::none:
-        moveTape<Glide::none>(headsMove, out, speed, count);
+        moveTape<Glide::none>(headsMove, out, speed, sines, count);
         break;
     }
+    double wow[span];
+    sumWow(sines, wow, count);
     CapstanDrive drive;
     driveCapstan(speed, drive, speedMoves ? count : 1);
     const bool depthMoves = !wowDepthControl.settled();
@@ -147,17 +145,28 @@ void TapeTransport::runSpan(Motion* out, int count)
 }
 
 template <TapeTransport::Glide glide>
-void TapeTransport::moveTape(bool headsMove, Motion* out, double* speed, int count)
+void TapeTransport::moveTape(bool headsMove, Motion* out, double* speed, WowSines& sines, int count)
 {
     if (headsMove)
-        moveTape<glide, true>(out, speed, count);
+        moveTape<glide, true>(out, speed, sines, count);
     else
-        moveTape<glide, false>(out, speed, count);
+        moveTape<glide, false>(out, speed, sines, count);
 }
 
 template <TapeTransport::Glide glide, bool headsMove>
-void TapeTransport::moveTape(Motion* out, double* speed, int count)
+void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int count)
 {
+    // The wow's phasors wait on their own turn alone: beside the speed's and the clock's recursions they
+    // cost little more than these.
+    WowPhasors p;
+    std::memcpy(&p.c4, wowCos, sizeof p.c4);
+    std::memcpy(&p.s4, wowSin, sizeof p.s4);
+    std::memcpy(&p.stepCos4, wowStepCos, sizeof p.stepCos4);
+    std::memcpy(&p.stepSin4, wowStepSin, sizeof p.stepSin4);
+    std::memcpy(&p.c2, wowCos + 4, sizeof p.c2);
+    std::memcpy(&p.s2, wowSin + 4, sizeof p.s2);
+    std::memcpy(&p.stepCos2, wowStepCos + 4, sizeof p.stepCos2);
+    std::memcpy(&p.stepSin2, wowStepSin + 4, sizeof p.stepSin2);
     SpeedGlide g = speedGlide;
     double v = speedNow;
     double t = clock;
@@ -176,7 +185,12 @@ void TapeTransport::moveTape(Motion* out, double* speed, int count)
                 h[k] = glideHead(k, h[k]);
             out[n].headPos[k] = h[k];
         }
+        turnWow(p, sines, n);
     }
+    std::memcpy(wowCos, &p.c4, sizeof p.c4);
+    std::memcpy(wowSin, &p.s4, sizeof p.s4);
+    std::memcpy(wowCos + 4, &p.c2, sizeof p.c2);
+    std::memcpy(wowSin + 4, &p.s2, sizeof p.s2);
     if (glide != Glide::none)
     {
         speedGlide = g;
@@ -208,30 +222,18 @@ template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide
     return speedBlend * a + (1.0 - speedBlend) * g.blendB;
 }
 
-void TapeTransport::turnWow(double* wow, int count)
+void TapeTransport::turnWow(WowPhasors& p, WowSines& sines, int n)
 {
-    // The six partials as lanes, four and two.
-    Lanes4 c4, s4, stepCos4, stepSin4;
-    Lanes2 c2, s2, stepCos2, stepSin2;
-    std::memcpy(&c4, wowCos, sizeof c4);
-    std::memcpy(&s4, wowSin, sizeof s4);
-    std::memcpy(&stepCos4, wowStepCos, sizeof stepCos4);
-    std::memcpy(&stepSin4, wowStepSin, sizeof stepSin4);
-    std::memcpy(&c2, wowCos + 4, sizeof c2);
-    std::memcpy(&s2, wowSin + 4, sizeof s2);
-    std::memcpy(&stepCos2, wowStepCos + 4, sizeof stepCos2);
-    std::memcpy(&stepSin2, wowStepSin + 4, sizeof stepSin2);
-    // The partials' sines at each sample, partial by partial.
-    double sines[6][span];
-    for (int n = 0; n < count; ++n)
-    {
-        for (int k = 0; k < 4; ++k)
-            sines[k][n] = s4[k];
-        for (int k = 0; k < 2; ++k)
-            sines[4 + k][n] = s2[k];
-        rotate(c4, s4, stepCos4, stepSin4);
-        rotate(c2, s2, stepCos2, stepSin2);
-    }
+    for (int k = 0; k < 4; ++k)
+        sines[k][n] = p.s4[k];
+    for (int k = 0; k < 2; ++k)
+        sines[4 + k][n] = p.s2[k];
+    rotate(p.c4, p.s4, p.stepCos4, p.stepSin4);
+    rotate(p.c2, p.s2, p.stepCos2, p.stepSin2);
+}
+
+void TapeTransport::sumWow(const WowSines& sines, double* wow, int count)
+{
     // The wow follows running time: its partials are read at the clock before the sample's advance. No
     // sample's sum waits on another's: the compiler takes several at a time.
     for (int n = 0; n < count; ++n)
@@ -241,10 +243,6 @@ void TapeTransport::turnWow(double* wow, int count)
             w += wowDepth[k] * sines[k][n];
         wow[n] = w;
     }
-    std::memcpy(wowCos, &c4, sizeof c4);
-    std::memcpy(wowSin, &s4, sizeof s4);
-    std::memcpy(wowCos + 4, &c2, sizeof c2);
-    std::memcpy(wowSin + 4, &s2, sizeof s2);
 }
 
 namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeadPlacement.h"
+#include "Lanes.h"
 #include "Smoothing.h"
 #include "Splice.h"
 
@@ -110,13 +111,33 @@ private:
         double scale[span];
     };
 
+    // The wow partials' phasors as lanes, four and two, turned a sample at a time.
+    struct WowPhasors
+    {
+        Doubles4 c4;
+        Doubles4 s4;
+        Doubles4 stepCos4;
+        Doubles4 stepSin4;
+        Doubles2 c2;
+        Doubles2 s2;
+        Doubles2 stepCos2;
+        Doubles2 stepSin2;
+    };
+    // The partials' sines at each sample of a span, partial by partial.
+    typedef double WowSines[6][span];
+
     void runSpan(Motion* out, int count);
-    // The speed, the clock and the heads' distances at each sample, the speed also in speed.
-    template <Glide glide> void moveTape(bool headsMove, Motion* out, double* speed, int count);
-    template <Glide glide, bool headsMove> void moveTape(Motion* out, double* speed, int count);
+    // The speed, the clock and the heads' distances at each sample, the speed also in speed; the wow's
+    // partials turn beside them, their sines into sines.
+    template <Glide glide>
+    void moveTape(bool headsMove, Motion* out, double* speed, WowSines& sines, int count);
+    template <Glide glide, bool headsMove>
+    void moveTape(Motion* out, double* speed, WowSines& sines, int count);
     void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
-    // The wow's partials summed at each sample (before age and depth), and turned on.
-    void turnWow(double* wow, int count);
+    // The wow's partials' sines at sample n of a span, and their turn on.
+    static void turnWow(WowPhasors& p, WowSines& sines, int n);
+    // The wow's partials summed at each sample (before age and depth).
+    static void sumWow(const WowSines& sines, double* wow, int count);
     // With the speed held, speed and drive hold one sample's values.
     template <bool speedMoves, bool depthMoves>
     void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,

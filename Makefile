@@ -16,6 +16,16 @@ CLANG_BUILD ?= build-clang
 ARM64_ENGINE_BUILD ?= build-arm64-engine
 ARM64_BUILD ?= build-arm64
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-linux.cmake -DCMAKE_BUILD_TYPE=Release
+# The whole project for `make test-arm64`, in a folder of its own: that build runs its own arm64
+# programs, as an arm64 machine would, where the package's build runs the native build's. The
+# link-time optimisation runs many compilers at once, hence fewer jobs.
+ARM64_TEST_BUILD ?= build-arm64-test
+ARM64_JOBS ?= 4
+# What `make test-arm64` leaves out: the standalone app's checks, which start it on a screen of
+# their own through a program of this machine (env), which cannot start an arm64 program where the
+# kernel has no binfmt_misc entry for qemu; the hosts (Debian's x86-64 Ardour and jalv load no
+# arm64 plug-in); and the package's own check.
+ARM64_LEFT_OUT = ^(EditorStandalone|StandaloneSettings|StandaloneWindow)\.|^(standalone_on_jack|ardour_|jalv_|debian_package)
 VST3 = $(ARTEFACTS)/VST3/Korvane.vst3
 # The factory presets as .vstpreset files, and where hosts look for them; the list of what
 # install copied lets uninstall leave the presets a host saved there.
@@ -34,7 +44,7 @@ TSAN_BATTERY = env TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions
 BATTERY_LOG = $(BUILD)/battery.log
 
 .PHONY: all deps configure build test demo docs bench install uninstall package package-arm64 clean artwork fuzz validate soak \
-	test-sanitize test-asan test-clang test-tsan tsan-build format format-check test-arm64-engine
+	test-sanitize test-asan test-clang test-tsan tsan-build format format-check test-arm64-engine test-arm64
 
 all: build
 
@@ -96,6 +106,18 @@ test-arm64-engine: deps
 	cmake -S . -B $(ARM64_ENGINE_BUILD) $(ARM64_CMAKE) -DKORVANE_WITH_JUCE=OFF >/dev/null && \
 	cmake --build $(ARM64_ENGINE_BUILD) -j$(JOBS) --target korvane_engine_tests && \
 	ctest --test-dir $(ARM64_ENGINE_BUILD) --output-on-failure -j$(JOBS)
+
+# The engine, processor and LV2 tests of the whole project cross-built for arm64, under qemu-user,
+# then every mode rendered by the arm64 renderer against this machine's. Not part of `make test`:
+# the cross build takes long. Exit 77 (skipped) without the cross toolchain or qemu-user-static.
+test-arm64: build
+	@KORVANE_ARM64=1 bash scripts/bootstrap
+	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64-static >/dev/null; then \
+	  echo "test-arm64: skipped, no aarch64-linux-gnu-g++ or qemu-aarch64-static"; exit 77; fi
+	@cmake -S . -B $(ARM64_TEST_BUILD) $(ARM64_CMAKE) >/dev/null
+	@cmake --build $(ARM64_TEST_BUILD) -j$(ARM64_JOBS) --target korvane_engine_tests korvane_tests korvane_lv2_tests korvane-render
+	@ctest --test-dir $(ARM64_TEST_BUILD) --output-on-failure -j$(ARM64_JOBS) -E '$(ARM64_LEFT_OUT)'
+	@JOBS=$(ARM64_JOBS) tests/arm64/compare-renders $(BUILD)/bin/korvane-render $(ARM64_TEST_BUILD)/emulated/korvane-render
 
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WITH_JUCE=OFF -DKORVANE_SANITIZE=ON >/dev/null

@@ -1,9 +1,9 @@
 # The programs the build runs of its own: the framework's LV2 and VST3 metadata helpers, the
 # preset writer, the artwork tool and the renderer (for its man page). A cross build runs them
 # under the emulator; where KORVANE_NATIVE_BUILD names a native build of this tree, that build's
-# programs run instead, as the framework's programs hang under Debian 12's qemu-user (it refuses
-# to unlock their priority-inheritance mutexes). What they write describes the plug-in, not the
-# machine.
+# programs run instead, so that the package's metadata and presets are the x86-64 package's byte
+# for byte (the arm64 preset writer puts a few values a float step apart). What they write
+# describes the plug-in, not the machine.
 set(KORVANE_NATIVE_BUILD "" CACHE PATH "A native build of this tree whose programs a cross build runs")
 
 if(KORVANE_NATIVE_BUILD)

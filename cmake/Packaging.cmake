@@ -18,16 +18,12 @@ endif()
 # Files made from the built programs: the renderer's man page from its own --help, the icons
 # drawn by the artwork tool, and the compressed changelog and man page Debian wants.
 set(KORVANE_RENDER_MAN "${KORVANE_PACKAGE_FILES}/korvane-render.1.gz")
-# A cross build's renderer runs under the emulator, where no native one stands in; help2man takes
-# it through a script of its name.
+# The man page comes from the native build's renderer where one stands in for a cross build's,
+# else from the build's own, which a cross build runs under the emulator.
 korvane_build_tool(KORVANE_RENDER_TOOL korvane-render)
-set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:${KORVANE_RENDER_TOOL}>)
-if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT KORVANE_NATIVE_BUILD)
-  set(KORVANE_RENDER_FOR_HELP "${KORVANE_PACKAGE_FILES}/emulated/korvane-render")
-  string(JOIN " " KORVANE_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
-  file(GENERATE OUTPUT "${KORVANE_RENDER_FOR_HELP}"
-    CONTENT "#!/bin/sh\nexec ${KORVANE_EMULATOR} \"$<TARGET_FILE:korvane-render>\" \"$@\"\n"
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(KORVANE_RENDER_FOR_HELP "${KORVANE_RENDER_COMMAND}")
+if(KORVANE_NATIVE_BUILD)
+  set(KORVANE_RENDER_FOR_HELP $<TARGET_FILE:${KORVANE_RENDER_TOOL}>)
 endif()
 add_custom_command(OUTPUT "${KORVANE_RENDER_MAN}"
   COMMAND "${KORVANE_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION}

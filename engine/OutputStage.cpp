@@ -101,7 +101,7 @@ OutputStage::Weights OutputStage::weights() const
 
 double OutputStage::duckGain(const double* x)
 {
-    if (duckAmount.current <= 0.0)
+    if (!ducking())
     {
         envelope = 0.0;
         return 1.0;
@@ -180,7 +180,7 @@ void OutputStage::mixFrames(const double* echo, const double* reverb, const doub
 
 void OutputStage::ducks(const double (*x)[2], double* duck, int count)
 {
-    if (duckAmount.current <= 0.0)
+    if (!ducking())
     {
         envelope = 0.0;
         std::fill_n(duck, count, 1.0);

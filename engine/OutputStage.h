@@ -34,8 +34,9 @@ public:
 
     // A chunk of frames: the echo, the reverb and the input level's glide per frame, the guarded inputs two
     // to a frame (the second a copy of the first when there is one input) in, two outputs to a frame out
-    // (the second unused when there is one output). Count is at most kMaxChunk.
-    static constexpr int kMaxChunk = 64;
+    // (the second unused when there is one output). Count is at most kMaxChunk: long enough to spread the
+    // stages' setup per chunk thin, short enough that the engine's chunk stays in the first-level cache.
+    static constexpr int kMaxChunk = 128;
     void process(const double* echo, const double* reverb, const double* inputGain, const double (*x)[2],
                  double (*y)[2], int count);
 
@@ -108,6 +109,8 @@ public:
     };
     bool rests() const { return !gliding(); }
     bool allpass() const { return dryAllpass < 1.0; }
+    // Whether ducks() gives gains other than 1.
+    bool ducking() const { return !(duckAmount.current <= 0.0); }
     // Settled frames of a chunk take the ducker's gains for its guarded inputs from here first.
     void ducks(const double (*x)[2], double* duck, int count);
     template <bool Allpass> Settled<Allpass> settled() const;

@@ -86,8 +86,9 @@ private:
     void run(const double* headSum, const TapeTransport::Motion* motion, double* out, int count);
     static double saturateWithin(double x, double limit);
 
-    // The filters and the curve take a run in pieces of up to this many samples.
-    static constexpr int kPiece = 64;
+    // The filters and the curve take a run in pieces of up to this many samples: short enough that the
+    // processor starts a piece's filters while the last piece's age chains still wait on their recursions.
+    static constexpr int kPiece = 16;
     static constexpr double highpassHz = 87.0;
     static constexpr double highpassQ = 0.474;
     static constexpr double onePoleHz = 3897.0;

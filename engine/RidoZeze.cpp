@@ -204,10 +204,33 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
     if (feedbackRest != LoopFeedback::Rest::none && echoTone.rests() && output.rests())
     {
         const bool cuts = feedbackRest == LoopFeedback::Rest::withCuts;
-        if (output.allpass())
-            cuts ? runSettled<true, true>(c, count) : runSettled<false, true>(c, count);
-        else
-            cuts ? runSettled<true, false>(c, count) : runSettled<false, false>(c, count);
+        switch ((cuts ? 4 : 0) | (output.allpass() ? 2 : 0) | (output.ducking() ? 1 : 0))
+        {
+        case 0:
+            runSettled<false, false, false>(c, count);
+            break;
+        case 1:
+            runSettled<false, false, true>(c, count);
+            break;
+        case 2:
+            runSettled<false, true, false>(c, count);
+            break;
+        case 3:
+            runSettled<false, true, true>(c, count);
+            break;
+        case 4:
+            runSettled<true, false, false>(c, count);
+            break;
+        case 5:
+            runSettled<true, false, true>(c, count);
+            break;
+        case 6:
+            runSettled<true, true, false>(c, count);
+            break;
+        default:
+            runSettled<true, true, true>(c, count);
+            break;
+        }
     }
     else
     {
@@ -222,7 +245,7 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         tapeLoop.record(c.hum[n] + c.fed[n] + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
 }
 
-template <bool Cuts, bool Allpass> inline void RidoZeze::runSettled(Chunk& c, int count)
+template <bool Cuts, bool Allpass, bool Ducks> inline void RidoZeze::runSettled(Chunk& c, int count)
 {
     // Each stage's recursion waits on its own filter: in one loop they overlap.
     double duck[kChunk];
@@ -237,7 +260,9 @@ template <bool Cuts, bool Allpass> inline void RidoZeze::runSettled(Chunk& c, in
         in.turnHum(c.humCos[n], c.humSin[n]);
         c.fed[n] = feedback.step(c.playback[n]);
         // The heard echo takes the playback before the loop cuts.
-        mix.step(tone.step(c.playback[n]), c.reverb[n], duck[n], c.inputGain[n], c.x[n], c.y[n]);
+        // Without ducking the gain is an exact 1, which the compiler leaves out.
+        mix.step(tone.step(c.playback[n]), c.reverb[n], Ducks ? duck[n] : 1.0, c.inputGain[n], c.x[n],
+                 c.y[n]);
     }
     input.keep(in);
     loopFeedback.keep(feedback);

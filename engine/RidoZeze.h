@@ -123,7 +123,7 @@ private:
     void runChunk(Chunk& c, int count);
     // The record input, the loop feedback, the echo tone and the output over a chunk in one loop, for when
     // none of them glides.
-    template <bool Cuts, bool Allpass> void runSettled(Chunk& c, int count);
+    template <bool Cuts, bool Allpass, bool Ducks> void runSettled(Chunk& c, int count);
     // runChunk compiled for AVX2 with FMA, for the CPUs that have them.
     void runChunkFused(Chunk& c, int count);
 

@@ -43,17 +43,27 @@ struct Screen
     juce::String display;
     juce::ChildProcess server, windowManager;
 
+    // Xvfb takes a display's lock itself and names the display on -displayfd once it serves; one
+    // that loses the display to a run started beside it exits without naming it, and the next is
+    // tried. Checking for a free display first and starting on it after would let two runs share one.
     bool start(const juce::String& size)
     {
         for (int n = 200 + getpid() % 300; n < 1000; ++n)
-            if (!juce::File("/tmp/.X11-unix/X" + juce::String(n)).exists() &&
-                !juce::File("/tmp/.X" + juce::String(n) + "-lock").exists())
+        {
+            if (juce::File("/tmp/.X" + juce::String(n) + "-lock").exists())
+                continue;
+            if (!server.start({"Xvfb", ":" + juce::String(n), "-displayfd", "1", "-screen", "0", size + "x24",
+                               "-nolisten", "tcp"},
+                              juce::ChildProcess::wantStdOut))
+                return false;
+            if (namedDisplay() == juce::String(n))
             {
                 display = ":" + juce::String(n);
-                const auto socket = juce::File("/tmp/.X11-unix/X" + juce::String(n));
-                return server.start({"Xvfb", display, "-screen", "0", size + "x24", "-nolisten", "tcp"}, 0) &&
-                       waitFor([&] { return socket.exists(); }, 10000);
+                return true;
             }
+            server.kill();
+            server.waitForProcessToFinish(10000);
+        }
         return false;
     }
 
@@ -72,6 +82,16 @@ struct Screen
     {
         windowManager.kill();
         server.kill();
+    }
+
+    // The server's first line, read a byte at a time: a longer read would wait for more than it writes.
+    juce::String namedDisplay()
+    {
+        juce::String line;
+        char c = 0;
+        while (server.readProcessOutput(&c, 1) == 1 && c != '\n')
+            line += c;
+        return line.trim();
     }
 
     juce::String tool(const char* name, juce::StringArray args)

@@ -76,24 +76,25 @@ OutputStage::Weights OutputStage::weights() const
 {
     Weights w;
     w.echoScale = echoMakeupGain * echoGain.current;
-    w.dryScale = 1.0 - wetOnly.current;
     const double m = mix.current;
-    w.dryWeight = std::min(2.0 * (1.0 - m), 1.0);
-    w.wetWeight = std::min(2.0 * m, 1.0);
+    const double dryWeight = std::min(2.0 * (1.0 - m), 1.0);
+    const double wetWeight = std::min(2.0 * m, 1.0);
     const double p = power.current;
     w.dryOnly = p == 0.0;
     w.keep = 1.0 - p;
-    w.level = p * outputGain.current;
+    const double level = p * outputGain.current;
+    w.dryGain = dryTrimGain * (1.0 - wetOnly.current) * dryWeight * level;
+    const double wet = wetWeight * level;
     if (numOutputs == 2)
     {
         // Linear balance: the centre sends each side the signal once, an extreme one side twice.
-        w.echoSide = Pair{1.0 - echoPan.current, echoPan.current};
-        w.reverbSide = Pair{1.0 - reverbPan.current, reverbPan.current};
+        w.echoSide = wet * (2.0 * Pair{1.0 - echoPan.current, echoPan.current});
+        w.reverbSide = wet * (2.0 * Pair{1.0 - reverbPan.current, reverbPan.current});
     }
     else
     {
-        // Twice a half is exactly once: one output takes each signal as it is.
-        w.echoSide = Pair{0.5, 0.5};
+        // One output takes each signal as it is.
+        w.echoSide = Pair{wet, wet};
         w.reverbSide = w.echoSide;
     }
     return w;
@@ -139,12 +140,12 @@ void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, doub
         s.allpass = v - f.allpass * z;
         v = z;
     }
-    const Pair dry = f.trim * v * w.dryScale;
+    const Pair dry = w.dryGain * v;
 
     const Pair e = echo * w.echoSide;
     const Pair r = reverb * w.reverbSide;
-    const Pair mixed = w.wetWeight * (e + r) + w.dryWeight * dry;
-    const Pair out = w.keep * in + w.level * mixed;
+    const Pair mixed = (e + r) + dry;
+    const Pair out = unfused(w.keep * in) + mixed;
     std::memcpy(y, &out, sizeof out);
 }
 

@@ -55,16 +55,15 @@ private:
     using Pair = Doubles2;
 
     // What the glides' values make of a frame, the same for every frame while they rest.
+    // The mix and output levels are folded into the dry gain and the sides, which are exact while they
+    // sit at 1, as they mostly do.
     struct Weights
     {
         double echoScale;
-        double dryScale;
-        double dryWeight;
-        double wetWeight;
-        // The crossfade's input share, its share of the mix and output level, and whether it is all input.
+        double dryGain;
+        // The crossfade's input share, and whether it is all input.
         bool dryOnly;
         double keep;
-        double level;
         Pair echoSide;
         Pair reverbSide;
     };
@@ -75,7 +74,6 @@ private:
         double shelfMix;
         rm::Coef lowpass;
         double allpass;
-        double trim;
     };
     // The dry path's states, a lane per output channel.
     struct DryState
@@ -119,9 +117,9 @@ public:
     void keep(const Settled<Allpass>& r, const double (*x)[2], double (*y)[2], int count);
 
 private:
-    // What the echo and the reverb send each side of the balance, twice the signal as the pans take it.
-    static double echoSend(double echo, double scale, double duck) { return 2.0 * (echo * scale * duck); }
-    static double reverbSend(double reverb, double duck) { return 2.0 * (reverb * duck); }
+    // What the echo and the reverb send the balance; the sides double it, which is exact.
+    static double echoSend(double echo, double scale, double duck) { return echo * scale * duck; }
+    static double reverbSend(double reverb, double duck) { return reverb * duck; }
 
     // Every glide of the stage, for an OutputStage or a const one.
     template <typename Stage> static auto glidesOf(Stage& o)
@@ -131,7 +129,7 @@ private:
     }
 
     void setReleaseCoef();
-    DryFilters dryFilters() const { return {dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass, dryTrimGain}; }
+    DryFilters dryFilters() const { return {dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass}; }
     bool gliding() const;
     // One sample of every glide.
     void step();

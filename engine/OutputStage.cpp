@@ -121,7 +121,7 @@ double OutputStage::duckGain(const double* x)
     return dbToGain(-duckAmount.current * std::min(0.8 * level, 24.0));
 }
 
-template <bool Allpass>
+template <bool Allpass, bool Crossfade>
 void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
                         double inputGain, const double* x, double* y)
 {
@@ -145,8 +145,13 @@ void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, doub
     const Pair e = echo * w.echoSide;
     const Pair r = reverb * w.reverbSide;
     const Pair mixed = (e + r) + dry;
-    const Pair out = unfused(w.keep * in) + mixed;
-    std::memcpy(y, &out, sizeof out);
+    if (Crossfade)
+    {
+        const Pair out = unfused(w.keep * in) + mixed;
+        std::memcpy(y, &out, sizeof out);
+    }
+    else
+        std::memcpy(y, &mixed, sizeof mixed);
 }
 
 template <bool Allpass>
@@ -211,10 +216,10 @@ void OutputStage::keep(const Settled<Allpass>& r, const double (*x)[2], double (
 }
 
 // Settled frames run wherever a Settled's step is inlined.
-template void OutputStage::frame<false>(const Weights&, const DryFilters&, DryState&, double, double, double,
-                                        const double*, double*);
-template void OutputStage::frame<true>(const Weights&, const DryFilters&, DryState&, double, double, double,
-                                       const double*, double*);
+template void OutputStage::frame<false, false>(const Weights&, const DryFilters&, DryState&, double, double,
+                                               double, const double*, double*);
+template void OutputStage::frame<true, false>(const Weights&, const DryFilters&, DryState&, double, double,
+                                              double, const double*, double*);
 template OutputStage::Settled<false> OutputStage::settled<false>() const;
 template OutputStage::Settled<true> OutputStage::settled<true>() const;
 template void OutputStage::keep(const Settled<false>&, const double (*)[2], double (*)[2], int);

@@ -95,8 +95,8 @@ public:
         // A frame of the echo and the reverb, with the ducker's gain from ducks() and the input level.
         void step(double echo, double reverb, double duck, double inputGain, const double* x, double* y)
         {
-            frame<Allpass>(w, f, s, echoSend(echo, w.echoScale, duck), reverbSend(reverb, duck), inputGain, x,
-                           y);
+            frame<Allpass, false>(w, f, s, echoSend(echo, w.echoScale, duck), reverbSend(reverb, duck),
+                                  inputGain, x, y);
         }
 
     private:
@@ -137,8 +137,9 @@ private:
     // Envelope of the guarded inputs and the gain it asks of the wet signals.
     double duckGain(const double* x);
     // Pans, dry path, mix and the power crossfade of one frame into both outputs; echo and reverb come as
-    // what each sends a side of the balance.
-    template <bool Allpass>
+    // what each sends a side of the balance. Without Crossfade the input's share is left out: a resting
+    // crossfade is all machine, or all input, which keep() writes over the frames.
+    template <bool Allpass, bool Crossfade = true>
     static void frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
                       double inputGain, const double* x, double* y);
     template <bool Allpass>

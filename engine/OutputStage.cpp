@@ -76,24 +76,25 @@ OutputStage::Weights OutputStage::weights() const
 {
     Weights w;
     w.echoScale = echoMakeupGain * echoGain.current;
-    w.dryScale = 1.0 - wetOnly.current;
     const double m = mix.current;
-    w.dryWeight = std::min(2.0 * (1.0 - m), 1.0);
-    w.wetWeight = std::min(2.0 * m, 1.0);
+    const double dryWeight = std::min(2.0 * (1.0 - m), 1.0);
+    const double wetWeight = std::min(2.0 * m, 1.0);
     const double p = power.current;
     w.dryOnly = p == 0.0;
     w.keep = 1.0 - p;
-    w.level = p * outputGain.current;
+    const double level = p * outputGain.current;
+    w.dryGain = dryTrimGain * (1.0 - wetOnly.current) * dryWeight * level;
+    const double wet = wetWeight * level;
     if (numOutputs == 2)
     {
         // Linear balance: the centre sends each side the signal once, an extreme one side twice.
-        w.echoSide = Pair{1.0 - echoPan.current, echoPan.current};
-        w.reverbSide = Pair{1.0 - reverbPan.current, reverbPan.current};
+        w.echoSide = wet * (2.0 * Pair{1.0 - echoPan.current, echoPan.current});
+        w.reverbSide = wet * (2.0 * Pair{1.0 - reverbPan.current, reverbPan.current});
     }
     else
     {
-        // Twice a half is exactly once: one output takes each signal as it is.
-        w.echoSide = Pair{0.5, 0.5};
+        // One output takes each signal as it is.
+        w.echoSide = Pair{wet, wet};
         w.reverbSide = w.echoSide;
     }
     return w;
@@ -120,7 +121,7 @@ double OutputStage::duckGain(const double* x)
     return dbToGain(-duckAmount.current * std::min(0.8 * level, 24.0));
 }
 
-template <bool Allpass>
+template <bool Allpass, bool Crossfade>
 void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
                         double inputGain, const double* x, double* y)
 {
@@ -139,13 +140,18 @@ void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, doub
         s.allpass = v - f.allpass * z;
         v = z;
     }
-    const Pair dry = f.trim * v * w.dryScale;
+    const Pair dry = w.dryGain * v;
 
     const Pair e = echo * w.echoSide;
     const Pair r = reverb * w.reverbSide;
-    const Pair mixed = w.wetWeight * (e + r) + w.dryWeight * dry;
-    const Pair out = w.keep * in + w.level * mixed;
-    std::memcpy(y, &out, sizeof out);
+    const Pair mixed = (e + r) + dry;
+    if (Crossfade)
+    {
+        const Pair out = unfused(w.keep * in) + mixed;
+        std::memcpy(y, &out, sizeof out);
+    }
+    else
+        std::memcpy(y, &mixed, sizeof mixed);
 }
 
 template <bool Allpass>
@@ -210,10 +216,10 @@ void OutputStage::keep(const Settled<Allpass>& r, const double (*x)[2], double (
 }
 
 // Settled frames run wherever a Settled's step is inlined.
-template void OutputStage::frame<false>(const Weights&, const DryFilters&, DryState&, double, double, double,
-                                        const double*, double*);
-template void OutputStage::frame<true>(const Weights&, const DryFilters&, DryState&, double, double, double,
-                                       const double*, double*);
+template void OutputStage::frame<false, false>(const Weights&, const DryFilters&, DryState&, double, double,
+                                               double, const double*, double*);
+template void OutputStage::frame<true, false>(const Weights&, const DryFilters&, DryState&, double, double,
+                                              double, const double*, double*);
 template OutputStage::Settled<false> OutputStage::settled<false>() const;
 template OutputStage::Settled<true> OutputStage::settled<true>() const;
 template void OutputStage::keep(const Settled<false>&, const double (*)[2], double (*)[2], int);

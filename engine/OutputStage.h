@@ -55,16 +55,15 @@ private:
     using Pair = Doubles2;
 
     // What the glides' values make of a frame, the same for every frame while they rest.
+    // The mix and output levels are folded into the dry gain and the sides, which are exact while they
+    // sit at 1, as they mostly do.
     struct Weights
     {
         double echoScale;
-        double dryScale;
-        double dryWeight;
-        double wetWeight;
-        // The crossfade's input share, its share of the mix and output level, and whether it is all input.
+        double dryGain;
+        // The crossfade's input share, and whether it is all input.
         bool dryOnly;
         double keep;
-        double level;
         Pair echoSide;
         Pair reverbSide;
     };
@@ -75,7 +74,6 @@ private:
         double shelfMix;
         rm::Coef lowpass;
         double allpass;
-        double trim;
     };
     // The dry path's states, a lane per output channel.
     struct DryState
@@ -97,8 +95,8 @@ public:
         // A frame of the echo and the reverb, with the ducker's gain from ducks() and the input level.
         void step(double echo, double reverb, double duck, double inputGain, const double* x, double* y)
         {
-            frame<Allpass>(w, f, s, echoSend(echo, w.echoScale, duck), reverbSend(reverb, duck), inputGain, x,
-                           y);
+            frame<Allpass, false>(w, f, s, echoSend(echo, w.echoScale, duck), reverbSend(reverb, duck),
+                                  inputGain, x, y);
         }
 
     private:
@@ -119,9 +117,9 @@ public:
     void keep(const Settled<Allpass>& r, const double (*x)[2], double (*y)[2], int count);
 
 private:
-    // What the echo and the reverb send each side of the balance, twice the signal as the pans take it.
-    static double echoSend(double echo, double scale, double duck) { return 2.0 * (echo * scale * duck); }
-    static double reverbSend(double reverb, double duck) { return 2.0 * (reverb * duck); }
+    // What the echo and the reverb send the balance; the sides double it, which is exact.
+    static double echoSend(double echo, double scale, double duck) { return echo * scale * duck; }
+    static double reverbSend(double reverb, double duck) { return reverb * duck; }
 
     // Every glide of the stage, for an OutputStage or a const one.
     template <typename Stage> static auto glidesOf(Stage& o)
@@ -131,7 +129,7 @@ private:
     }
 
     void setReleaseCoef();
-    DryFilters dryFilters() const { return {dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass, dryTrimGain}; }
+    DryFilters dryFilters() const { return {dryShelfCoef, dryShelfMix, dryLowpass, dryAllpass}; }
     bool gliding() const;
     // One sample of every glide.
     void step();
@@ -139,8 +137,9 @@ private:
     // Envelope of the guarded inputs and the gain it asks of the wet signals.
     double duckGain(const double* x);
     // Pans, dry path, mix and the power crossfade of one frame into both outputs; echo and reverb come as
-    // what each sends a side of the balance.
-    template <bool Allpass>
+    // what each sends a side of the balance. Without Crossfade the input's share is left out: a resting
+    // crossfade is all machine, or all input, which keep() writes over the frames.
+    template <bool Allpass, bool Crossfade = true>
     static void frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
                       double inputGain, const double* x, double* y);
     template <bool Allpass>

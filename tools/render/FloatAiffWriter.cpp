@@ -2,8 +2,6 @@
 
 namespace
 {
-constexpr int kBytesPerSample = 4;
-constexpr juce::uint64 kMaxFormSize = 0xffffffffu;
 // "32-bit floating point" as a Pascal string padded to an even length.
 constexpr char kCompressionName[] = "\x16"
                                     "32-bit floating point";
@@ -31,14 +29,9 @@ void writeExtended(juce::OutputStream& out, double value)
 } // namespace
 
 FloatAiffWriter::FloatAiffWriter(const juce::File& file, double sampleRate, int numChannels)
-    : stream(file), rate(sampleRate), channels(numChannels)
+    : FloatSampleFile(file, sampleRate, numChannels, kHeaderSize, true)
 {
-    if (stream.openedOk())
-    {
-        stream.setPosition(0);
-        stream.truncate();
-        writeHeader();
-    }
+    begin();
 }
 
 void FloatAiffWriter::writeHeader()
@@ -63,26 +56,5 @@ void FloatAiffWriter::writeHeader()
 
 bool FloatAiffWriter::holds(juce::uint64 frameCount, int channelCount)
 {
-    return kHeaderSize - 8 + frameCount * (juce::uint64)(channelCount * kBytesPerSample) <= kMaxFormSize;
-}
-
-bool FloatAiffWriter::write(const juce::AudioBuffer<float>& audio, int count)
-{
-    const auto after = frames + (juce::uint64)count;
-    if (!holds(after, channels))
-        return false;
-    for (int i = 0; i < count; ++i)
-        for (int ch = 0; ch < channels; ++ch)
-            stream.writeFloatBigEndian(audio.getSample(ch, i));
-    frames = after;
-    return !stream.getStatus().failed();
-}
-
-bool FloatAiffWriter::finish()
-{
-    if (!stream.setPosition(0))
-        return false;
-    writeHeader();
-    stream.flush();
-    return !stream.getStatus().failed();
+    return fits(frameCount, channelCount, kHeaderSize);
 }

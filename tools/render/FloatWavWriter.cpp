@@ -2,8 +2,6 @@
 
 namespace
 {
-constexpr int kBytesPerSample = 4;
-constexpr juce::uint64 kMaxRiffSize = 0xffffffffu;
 constexpr int kFormatSize = 42;
 constexpr int kHeaderSize = 12 + (8 + kFormatSize) + (8 + 4) + 8;
 constexpr short kFormatExtensible = (short)0xfffe;
@@ -21,14 +19,9 @@ void chunk(juce::OutputStream& out, const char* id, juce::uint32 size)
 } // namespace
 
 FloatWavWriter::FloatWavWriter(const juce::File& file, double sampleRate, int numChannels)
-    : stream(file), rate(sampleRate), channels(numChannels)
+    : FloatSampleFile(file, sampleRate, numChannels, kHeaderSize, false)
 {
-    if (stream.openedOk())
-    {
-        stream.setPosition(0);
-        stream.truncate();
-        writeHeader();
-    }
+    begin();
 }
 
 void FloatWavWriter::writeHeader()
@@ -55,26 +48,5 @@ void FloatWavWriter::writeHeader()
 
 bool FloatWavWriter::holds(juce::uint64 frameCount, int channelCount)
 {
-    return kHeaderSize - 8 + frameCount * (juce::uint64)(channelCount * kBytesPerSample) <= kMaxRiffSize;
-}
-
-bool FloatWavWriter::write(const juce::AudioBuffer<float>& audio, int count)
-{
-    const auto after = frames + (juce::uint64)count;
-    if (!holds(after, channels))
-        return false;
-    for (int i = 0; i < count; ++i)
-        for (int ch = 0; ch < channels; ++ch)
-            stream.writeFloat(audio.getSample(ch, i));
-    frames = after;
-    return !stream.getStatus().failed();
-}
-
-bool FloatWavWriter::finish()
-{
-    if (!stream.setPosition(0))
-        return false;
-    writeHeader();
-    stream.flush();
-    return !stream.getStatus().failed();
+    return fits(frameCount, channelCount, kHeaderSize);
 }

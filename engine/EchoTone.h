@@ -52,7 +52,11 @@ public:
     class Resting
     {
     public:
-        double step(double x) { return shelf.process(bass.process(x)); }
+        double step(double x) { return afterBass(bass.process(x)); }
+
+        // The step split about the bass section, for a caller that runs the section beside others.
+        Biquad& bassSection() { return bass; }
+        double afterBass(double y) { return shelf.process(y); }
 
     private:
         friend class EchoTone;

@@ -39,8 +39,20 @@ public:
         double step(double p)
         {
             const double fed = feedOf(fedBack, tone.process(fedBack), depth, gain);
-            fedBack = Cuts ? throughCuts(p, low, high, lowShare, highShare) : p;
+            pass(p);
             return fed;
+        }
+
+        // The step split about the tone's section, for a caller that runs the section beside others: the
+        // loop signal the section takes, then the playback's return to the loop, and once the run's loop
+        // signals and their tone are there, what the run feeds the record head.
+        Biquad& toneSection() { return tone; }
+        double toneInput() const { return fedBack; }
+        void pass(double p) { fedBack = Cuts ? throughCuts(p, low, high, lowShare, highShare) : p; }
+        void feed(const double* loop, const double* toned, double* fed, int count) const
+        {
+            for (int n = 0; n < count; ++n)
+                fed[n] = feedOf(loop[n], toned[n], depth, gain);
         }
 
     private:

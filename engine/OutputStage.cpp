@@ -121,39 +121,6 @@ double OutputStage::duckGain(const double* x)
     return dbToGain(-duckAmount.current * std::min(0.8 * level, 24.0));
 }
 
-template <bool Allpass, bool Crossfade>
-void OutputStage::frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
-                        double inputGain, const double* x, double* y)
-{
-    Pair in;
-    std::memcpy(&in, x, sizeof in);
-    Pair d = inputGain * in;
-    onePoleStep(s.shelf, f.shelfCoef, d);
-    d -= f.shelfMix * s.shelf;
-
-    Pair v = f.lowpass.b0 * d + s.lowpassS1;
-    s.lowpassS1 = (f.lowpass.b1 * d + s.lowpassS2) - f.lowpass.a1 * v;
-    s.lowpassS2 = f.lowpass.b2 * d - f.lowpass.a2 * v;
-    if (Allpass)
-    {
-        const Pair z = f.allpass * v + s.allpass;
-        s.allpass = v - f.allpass * z;
-        v = z;
-    }
-    const Pair dry = w.dryGain * v;
-
-    const Pair e = echo * w.echoSide;
-    const Pair r = reverb * w.reverbSide;
-    const Pair mixed = (e + r) + dry;
-    if (Crossfade)
-    {
-        const Pair out = unfused(w.keep * in) + mixed;
-        std::memcpy(y, &out, sizeof out);
-    }
-    else
-        std::memcpy(y, &mixed, sizeof mixed);
-}
-
 template <bool Allpass>
 void OutputStage::mixFrames(const double* echo, const double* reverb, const double* inputGain,
                             const double (*x)[2], double (*y)[2], int count)
@@ -215,11 +182,6 @@ void OutputStage::keep(const Settled<Allpass>& r, const double (*x)[2], double (
         std::memcpy(y, x, static_cast<std::size_t>(count) * sizeof *y);
 }
 
-// Settled frames run wherever a Settled's step is inlined.
-template void OutputStage::frame<false, false>(const Weights&, const DryFilters&, DryState&, double, double,
-                                               double, const double*, double*);
-template void OutputStage::frame<true, false>(const Weights&, const DryFilters&, DryState&, double, double,
-                                              double, const double*, double*);
 template OutputStage::Settled<false> OutputStage::settled<false>() const;
 template OutputStage::Settled<true> OutputStage::settled<true>() const;
 template void OutputStage::keep(const Settled<false>&, const double (*)[2], double (*)[2], int);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Biquad.h"
 #include "FilterDesign.h"
 #include "Lanes.h"
 #include "Smoothing.h"
 
 #include <array>
+#include <cstring>
 
 namespace te1
 {
@@ -99,6 +101,40 @@ public:
                                   inputGain, x, y);
         }
 
+        // The step split about the dry low-pass, for a caller that runs its sections beside others' in
+        // lanes k and k + 1 (a lane per output channel): its input, then its output v into y, and once a
+        // run's echo and reverb are there, the run's frames from what each y holds.
+        Pair lowpassInput(double inputGain, const double* x) { return shelved(f, s, inputGain, x); }
+        void loadLowpass(SectionLanes& lanes, int k) const
+        {
+            for (int c = 0; c < 2; ++c)
+                lanes.load(k + c, f.lowpass, s.lowpassS1[c], s.lowpassS2[c]);
+        }
+        void keepLowpass(const SectionLanes& lanes, int k)
+        {
+            s.lowpassS1 = Pair{lanes.s1[k], lanes.s1[k + 1]};
+            s.lowpassS2 = Pair{lanes.s2[k], lanes.s2[k + 1]};
+        }
+        void lowpassed(const Pair& v, double* y)
+        {
+            const Pair out = allpassed<Allpass>(f, s, v);
+            std::memcpy(y, &out, sizeof out);
+        }
+        // Ducks: the ducker's gains from ducks(), else all 1.
+        template <bool Ducks>
+        void mixLowpassed(const double* echo, const double* reverb, const double* duck, double (*y)[2],
+                          int count) const
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                Pair v;
+                std::memcpy(&v, y[n], sizeof v);
+                // Without ducking the gain is an exact 1, which the compiler leaves out.
+                const double g = Ducks ? duck[n] : 1.0;
+                sum<false>(w, v, echoSend(echo[n], w.echoScale, g), reverbSend(reverb[n], g), y[n], y[n]);
+            }
+        }
+
     private:
         friend class OutputStage;
         Weights w;
@@ -141,7 +177,49 @@ private:
     // crossfade is all machine, or all input, which keep() writes over the frames.
     template <bool Allpass, bool Crossfade = true>
     static void frame(const Weights& w, const DryFilters& f, DryState& s, double echo, double reverb,
-                      double inputGain, const double* x, double* y);
+                      double inputGain, const double* x, double* y)
+    {
+        Pair v;
+        runSection(shelved(f, s, inputGain, x), v, f.lowpass.b0, f.lowpass.b1, f.lowpass.b2, f.lowpass.a1,
+                   f.lowpass.a2, s.lowpassS1, s.lowpassS2);
+        sum<Crossfade>(w, allpassed<Allpass>(f, s, v), echo, reverb, x, y);
+    }
+    // The frame's parts: the dry path to its low-pass, the allpass after it, and the sum of the dry path's
+    // output v and the wet signals.
+    static Pair shelved(const DryFilters& f, DryState& s, double inputGain, const double* x)
+    {
+        Pair in;
+        std::memcpy(&in, x, sizeof in);
+        Pair d = inputGain * in;
+        onePoleStep(s.shelf, f.shelfCoef, d);
+        d -= f.shelfMix * s.shelf;
+        return d;
+    }
+    template <bool Allpass> static Pair allpassed(const DryFilters& f, DryState& s, const Pair& v)
+    {
+        if (!Allpass)
+            return v;
+        const Pair z = f.allpass * v + s.allpass;
+        s.allpass = v - f.allpass * z;
+        return z;
+    }
+    template <bool Crossfade>
+    static void sum(const Weights& w, const Pair& v, double echo, double reverb, const double* x, double* y)
+    {
+        const Pair dry = w.dryGain * v;
+        const Pair e = echo * w.echoSide;
+        const Pair r = reverb * w.reverbSide;
+        const Pair mixed = (e + r) + dry;
+        if (Crossfade)
+        {
+            Pair in;
+            std::memcpy(&in, x, sizeof in);
+            const Pair out = unfused(w.keep * in) + mixed;
+            std::memcpy(y, &out, sizeof out);
+        }
+        else
+            std::memcpy(y, &mixed, sizeof mixed);
+    }
     template <bool Allpass>
     void mixFrames(const double* echo, const double* reverb, const double* inputGain, const double (*x)[2],
                    double (*y)[2], int count);

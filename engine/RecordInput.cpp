@@ -57,10 +57,9 @@ RecordInput::Running RecordInput::running() const
     r.low = lowpassState;
     r.increment = humIncrement;
     r.phase = humPhase;
-    r.osc[0] = humOsc[0];
-    r.osc[1] = humOsc[1];
-    r.step[0] = humStep[0];
-    r.step[1] = humStep[1];
+    r.osc = Doubles2{humOsc[0], humOsc[1]};
+    r.stepCos = humStep[0];
+    r.stepSines = Doubles2{-humStep[1], humStep[1]};
     return r;
 }
 

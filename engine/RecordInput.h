@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "FilterDesign.h"
+#include "Lanes.h"
 #include "Maths.h"
 
 namespace te1
@@ -47,7 +48,10 @@ public:
             phase += increment;
             if (phase > kTwoPi)
                 phase -= kTwoPi;
-            rotate(osc, step[0], step[1]);
+            // As rotate() turns it, lane by lane: the product with the swapped phasor rounds on its own.
+            const Doubles2 swapped = __builtin_shufflevector(osc, osc, 1, 0);
+            const Doubles2 straight = osc * stepCos;
+            osc = straight + unfused(swapped * stepSines);
             cosine = osc[0];
             sine = osc[1];
         }
@@ -64,8 +68,10 @@ public:
         double low;
         double increment;
         double phase;
-        double osc[2];
-        double step[2];
+        Doubles2 osc;
+        double stepCos;
+        // The step's sine, negated for the cosine's lane.
+        Doubles2 stepSines;
     };
     Running running() const;
     void keep(const Running& r);

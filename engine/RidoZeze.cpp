@@ -254,16 +254,32 @@ template <bool Cuts, bool Allpass, bool Ducks> inline void RidoZeze::runSettled(
     LoopFeedback::Settled<Cuts> feedback = loopFeedback.settled<Cuts>();
     EchoTone::Resting tone = echoTone.resting();
     OutputStage::Settled<Allpass> mix = output.settled<Allpass>();
+    // The feedback's tone, the echo's bass and the output's two dry low-passes stand at the same place in
+    // their stages: one vector runs all four.
+    SectionLanes sections;
+    sections.load(0, tone.bassSection());
+    sections.load(1, feedback.toneSection());
+    mix.loadLowpass(sections, 2);
     for (int n = 0; n < count; ++n)
     {
         c.recordInput[n] = in.condition(c.inMono[n]);
         in.turnHum(c.humCos[n], c.humSin[n]);
-        c.fed[n] = feedback.step(c.playback[n]);
+        const Doubles2 dry = mix.lowpassInput(c.inputGain[n], c.x[n]);
         // The heard echo takes the playback before the loop cuts.
-        // Without ducking the gain is an exact 1, which the compiler leaves out.
-        mix.step(tone.step(c.playback[n]), c.reverb[n], Ducks ? duck[n] : 1.0, c.inputGain[n], c.x[n],
-                 c.y[n]);
+        c.loopBack[n] = feedback.toneInput();
+        Doubles4 y;
+        sections.process(Doubles4{c.playback[n], c.loopBack[n], dry[0], dry[1]}, y);
+        c.echo[n] = tone.afterBass(y[0]);
+        c.fed[n] = y[1];
+        feedback.pass(c.playback[n]);
+        mix.lowpassed(Doubles2{y[2], y[3]}, c.y[n]);
     }
+    // What waits on no recursion takes whole runs, which the compiler can give vector lanes.
+    feedback.feed(c.loopBack, c.fed, c.fed, count);
+    mix.template mixLowpassed<Ducks>(c.echo, c.reverb, duck, c.y, count);
+    sections.keep(0, tone.bassSection());
+    sections.keep(1, feedback.toneSection());
+    mix.keepLowpass(sections, 2);
     input.keep(in);
     loopFeedback.keep(feedback);
     echoTone.keep(tone);

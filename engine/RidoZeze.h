@@ -109,6 +109,8 @@ private:
         double humSin[kChunk];
         double hum[kChunk];
         double fed[kChunk];
+        // The loop signal the feedback's tone takes.
+        double loopBack[kChunk];
         double headSum[kChunk];
         double playback[kChunk];
         double echo[kChunk];

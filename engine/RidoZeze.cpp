@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace te1
 {
@@ -20,6 +22,17 @@ double unit(double v)
 double guard(double x)
 {
     return std::fabs(x) < 10000.0 ? x : 0.0;
+}
+
+// guard() for lanes of floats before they widen, which is exact, as 10000 is a float.
+void guard(Floats4& x)
+{
+    typedef int Ints4 __attribute__((vector_size(4 * sizeof(int))));
+    const Ints4 inRange = (x < 10000.0f) & (x > -10000.0f);
+    Ints4 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= inRange;
+    std::memcpy(&x, &bits, sizeof x);
 }
 } // namespace
 
@@ -310,7 +323,28 @@ inline __attribute__((always_inline)) void RidoZeze::run(const T* const* inputs,
     for (int at = 0; at < numSamples; at += chunkLength)
     {
         const int count = std::min(chunkLength, numSamples - at);
-        for (int n = 0; n < count; ++n)
+        // Floats go four frames at a time, interleaved before they widen and narrowed before they part.
+        constexpr int frames = std::is_same_v<T, float> ? 4 : kChunk + 1;
+        int n = 0;
+        if constexpr (frames == 4)
+        {
+            for (; n + frames <= count; n += frames)
+            {
+                Floats4 a;
+                Floats4 b;
+                std::memcpy(&a, in0 + at + n, sizeof a);
+                std::memcpy(&b, in1 + at + n, sizeof b);
+                guard(a);
+                guard(b);
+                const Doubles4 first =
+                    __builtin_convertvector(__builtin_shufflevector(a, b, 0, 4, 1, 5), Doubles4);
+                const Doubles4 second =
+                    __builtin_convertvector(__builtin_shufflevector(a, b, 2, 6, 3, 7), Doubles4);
+                std::memcpy(chunk.x[n], &first, sizeof first);
+                std::memcpy(chunk.x[n + 2], &second, sizeof second);
+            }
+        }
+        for (; n < count; ++n)
         {
             // Widening is exact; the test on the double compiles to vector lanes.
             chunk.x[n][0] = guard(static_cast<double>(in0[at + n]));
@@ -320,12 +354,32 @@ inline __attribute__((always_inline)) void RidoZeze::run(const T* const* inputs,
             runChunkFused(chunk, count);
         else
             runChunk(chunk, count);
-        for (int n = 0; n < count; ++n)
-            out0[at + n] = static_cast<T>(chunk.y[n][0]);
+        n = 0;
+        if constexpr (frames == 4)
+        {
+            for (; n + frames <= count; n += frames)
+            {
+                Doubles4 first;
+                Doubles4 second;
+                std::memcpy(&first, chunk.y[n], sizeof first);
+                std::memcpy(&second, chunk.y[n + 2], sizeof second);
+                const Floats4 a = __builtin_convertvector(first, Floats4);
+                const Floats4 b = __builtin_convertvector(second, Floats4);
+                const Floats4 left = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+                std::memcpy(out0 + at + n, &left, sizeof left);
+                if (numOutputs > 1)
+                {
+                    const Floats4 right = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+                    std::memcpy(out1 + at + n, &right, sizeof right);
+                }
+            }
+        }
+        for (int k = n; k < count; ++k)
+            out0[at + k] = static_cast<T>(chunk.y[k][0]);
         if (numOutputs > 1)
         {
-            for (int n = 0; n < count; ++n)
-                out1[at + n] = static_cast<T>(chunk.y[n][1]);
+            for (int k = n; k < count; ++k)
+                out1[at + k] = static_cast<T>(chunk.y[k][1]);
         }
     }
 }

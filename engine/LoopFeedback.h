@@ -49,10 +49,10 @@ public:
         Biquad& toneSection() { return tone; }
         double toneInput() const { return fedBack; }
         void pass(double p) { fedBack = Cuts ? throughCuts(p, low, high, lowShare, highShare) : p; }
-        void feed(const double* loop, const double* toned, double* fed, int count) const
+        void feed(const double* signal, const double* toned, double* fed, int count) const
         {
             for (int n = 0; n < count; ++n)
-                fed[n] = feedOf(loop[n], toned[n], depth, gain);
+                fed[n] = feedOf(signal[n], toned[n], depth, gain);
         }
 
     private:

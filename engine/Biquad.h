@@ -7,9 +7,9 @@ namespace te1
 {
 
 // The transposed direct form II recursion, for one section or for several side by side as vector lanes
-// (which go by reference: passing them by value would depend on the target's ABI), the coefficients
-// lanes too or one for all. The output's feedback
-// comes last in s1 and is the product s2 fuses, so that the recursion from y to the next y is two steps.
+// (which go by reference: passing them by value would depend on the target's ABI), with coefficients per
+// lane or one set for all. The output's feedback comes last in s1 and is the product s2 fuses, so that the
+// recursion from y to the next y is two steps.
 template <typename T, typename C>
 inline void runSection(const T& x, T& y, const C& b0, const C& b1, const C& b2, const C& a1, const C& a2,
                        T& s1, T& s2)

@@ -155,9 +155,9 @@ void saturateRun(double* x, int count, double limit)
         saturateAt(x[n], limit, x[n]);
 }
 
-// A section's step as runSection, with the input's product b2 x rounded on its own on every target: the
-// build for FMA then fuses a2 y, as it did when the playback's filters ran through memory, however the
-// loop around them compiles.
+// A section's step as runSection, with the input's product b2 x rounded on its own on every target, so
+// that the build for FMA fuses a2 y however the loop around it compiles: the playback filters' rounding
+// stays what it has always been.
 double playbackSection(Biquad& f, double x)
 {
     const double y = f.b0 * x + f.s1;

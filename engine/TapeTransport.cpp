@@ -12,6 +12,15 @@ namespace
 {
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
+
+// The capstan phasor's turn (cos, sin) for a step of a few thousandths of a radian: these series are exact
+// to double precision. Their constants are reciprocals, so that no division waits on another.
+inline void capstanTurn(double step, double& c, double& s)
+{
+    const double q = step * step;
+    c = 1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
+    s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
+}
 } // namespace
 
 void TapeTransport::prepare(double fs)
@@ -114,50 +123,44 @@ void TapeTransport::runSpan(Motion* out, int count)
     bool headsMove = false;
     for (int k = 0; k < 3; ++k)
         headsMove = headsMove || glideHead(k, headPosNow[k]) != headPosNow[k];
-    double speed[span];
-    WowSines sines;
+    Turns turns;
     switch (glide)
     {
     case Glide::stages:
-        moveTape<Glide::stages>(headsMove, out, speed, sines, count);
+        moveTape<Glide::stages>(headsMove, out, turns, count);
         break;
     case Glide::followers:
-        moveTape<Glide::followers>(headsMove, out, speed, sines, count);
+        moveTape<Glide::followers>(headsMove, out, turns, count);
         break;
     case Glide::followerB:
-        moveTape<Glide::followerB>(headsMove, out, speed, sines, count);
+        moveTape<Glide::followerB>(headsMove, out, turns, count);
         break;
     case Glide::none:
-        moveTape<Glide::none>(headsMove, out, speed, sines, count);
+        moveTape<Glide::none>(headsMove, out, turns, count);
         break;
     }
-    double wow[span];
-    sumWow(sines, wow, count);
-    CapstanDrive drive;
-    driveCapstan(speed, drive, speedMoves ? count : 1);
     const bool depthMoves = !wowDepthControl.settled();
     if (speedMoves)
-        depthMoves ? advanceTape<true, true>(out, speed, drive, wow, count)
-                   : advanceTape<true, false>(out, speed, drive, wow, count);
+        depthMoves ? advanceTape<true, true>(out, turns, count) : advanceTape<true, false>(out, turns, count);
     else
-        depthMoves ? advanceTape<false, true>(out, speed, drive, wow, count)
-                   : advanceTape<false, false>(out, speed, drive, wow, count);
+        depthMoves ? advanceTape<false, true>(out, turns, count)
+                   : advanceTape<false, false>(out, turns, count);
 }
 
 template <TapeTransport::Glide glide>
-void TapeTransport::moveTape(bool headsMove, Motion* out, double* speed, WowSines& sines, int count)
+void TapeTransport::moveTape(bool headsMove, Motion* out, Turns& turns, int count)
 {
     if (headsMove)
-        moveTape<glide, true>(out, speed, sines, count);
+        moveTape<glide, true>(out, turns, count);
     else
-        moveTape<glide, false>(out, speed, sines, count);
+        moveTape<glide, false>(out, turns, count);
 }
 
 template <TapeTransport::Glide glide, bool headsMove>
-void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int count)
+void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
 {
-    // The wow's phasors wait on their own turn alone: beside the speed's and the clock's recursions they
-    // cost little more than these.
+    // The phasors' turns and the speed's and the clock's recursions each wait on their own alone: in one
+    // loop they overlap.
     WowPhasors p;
     std::memcpy(&p.c4, wowCos, sizeof p.c4);
     std::memcpy(&p.s4, wowSin, sizeof p.s4);
@@ -171,11 +174,28 @@ void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int co
     double v = speedNow;
     double t = clock;
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
+    double phase = capstanPhase;
+    double osc[2] = {capstanOsc[0], capstanOsc[1]};
+    // A held speed turns the capstan by the same step on every sample.
+    double step = capstanStep * v;
+    double turnCos = 1.0;
+    double turnSin = 0.0;
+    if (glide == Glide::none)
+    {
+        capstanTurn(step, turnCos, turnSin);
+        turns.speed[0] = v;
+        turns.scale[0] = flutterScale(v);
+    }
     for (int n = 0; n < count; ++n)
     {
         if (glide != Glide::none)
+        {
             v = stepSpeed<glide>(g);
-        speed[n] = v;
+            step = capstanStep * v;
+            capstanTurn(step, turnCos, turnSin);
+            turns.speed[n] = v;
+            turns.scale[n] = flutterScale(v);
+        }
         t += samplePeriod;
         out[n].clock = t;
         out[n].speed = v;
@@ -185,7 +205,22 @@ void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int co
                 h[k] = glideHead(k, h[k]);
             out[n].headPos[k] = h[k];
         }
-        turnWow(p, sines, n);
+        turnWow(p, turns.wow, n);
+        phase += step;
+        if (phase > kTwoPi)
+            phase -= kTwoPi;
+        rotate(osc, turnCos, turnSin);
+        turns.capstanCos[n] = osc[0];
+        turns.capstanSin[n] = osc[1];
+    }
+    for (int n = count; n % lanes != 0; ++n)
+    {
+        turns.speed[n] = 0.0;
+        turns.scale[n] = 0.0;
+        turns.capstanCos[n] = 0.0;
+        turns.capstanSin[n] = 0.0;
+        for (int k = 0; k < 6; ++k)
+            turns.wow[k][n] = 0.0;
     }
     std::memcpy(wowCos, &p.c4, sizeof p.c4);
     std::memcpy(wowSin, &p.s4, sizeof p.s4);
@@ -200,6 +235,9 @@ void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int co
     clock = t;
     for (int k = 0; k < 3; ++k)
         headPosNow[k] = h[k];
+    capstanPhase = phase;
+    capstanOsc[0] = osc[0];
+    capstanOsc[1] = osc[1];
 }
 
 template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide& g) const
@@ -222,7 +260,7 @@ template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide
     return speedBlend * a + (1.0 - speedBlend) * g.blendB;
 }
 
-void TapeTransport::turnWow(WowPhasors& p, WowSines& sines, int n)
+void TapeTransport::turnWow(WowPhasors& p, double (&sines)[6][span], int n)
 {
     for (int k = 0; k < 4; ++k)
         sines[k][n] = p.s4[k];
@@ -232,82 +270,70 @@ void TapeTransport::turnWow(WowPhasors& p, WowSines& sines, int n)
     rotate(p.c2, p.s2, p.stepCos2, p.stepSin2);
 }
 
-void TapeTransport::sumWow(const WowSines& sines, double* wow, int count)
-{
-    // The wow follows running time: its partials are read at the clock before the sample's advance. No
-    // sample's sum waits on another's: the compiler takes several at a time.
-    for (int n = 0; n < count; ++n)
-    {
-        double w = 0.0;
-        for (int k = 0; k < 6; ++k)
-            w += wowDepth[k] * sines[k][n];
-        wow[n] = w;
-    }
-}
-
-namespace
-{
-// The capstan phasor's turn (cos, sin) for a step of a few thousandths of a radian: these series are exact
-// to double precision. Their constants are reciprocals, so that no division waits on another.
-inline void capstanTurn(double step, double& c, double& s)
-{
-    const double q = step * step;
-    c = 1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
-    s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
-}
-} // namespace
-
-void TapeTransport::driveCapstan(const double* speed, CapstanDrive& drive, int count) const
-{
-    // No sample depends on another: the compiler takes several at a time.
-    for (int n = 0; n < count; ++n)
-    {
-        const double step = capstanStep * speed[n];
-        drive.step[n] = step;
-        capstanTurn(step, drive.turnCos[n], drive.turnSin[n]);
-        drive.scale[n] = std::max(1.0 - (speed[n] - speedLaw[0]) * capstanSlope, 0.3);
-    }
-}
-
 template <bool speedMoves, bool depthMoves>
-void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanDrive& drive,
-                                const double* wow, int count)
+void TapeTransport::advanceTape(Motion* out, const Turns& turns, int count)
 {
     const int a = std::clamp(age, 0, 2);
     const double ageScale = wowAgeScale[a];
     const double flutter2 = capstan2Depth[a];
     Smoothed depth = wowDepthControl;
-    double scale = depth.current;
-    double phase = capstanPhase;
-    double osc[2] = {capstanOsc[0], capstanOsc[1]};
-    double pos = tapePosition;
-    for (int n = 0; n < count; ++n)
+    double scale[span];
+    if (depthMoves)
     {
-        if (depthMoves)
+        for (int n = 0; n < count; ++n)
         {
             depth.smoothAndSnap(wowDepthCoef, 1e-9);
-            scale = depth.current;
+            scale[n] = depth.current;
         }
-        const int at = speedMoves ? n : 0;
-        phase += drive.step[at];
-        if (phase > kTwoPi)
-            phase -= kTwoPi;
-        rotate(osc, drive.turnCos[at], drive.turnSin[at]);
-        const double c = osc[0];
-        const double sn = osc[1];
+        for (int n = count; n % lanes != 0; ++n)
+            scale[n] = 0.0;
+    }
+    // A held speed, flutter scale or depth in every lane.
+    const Lanes heldSpeed = turns.speed[0] + Lanes{};
+    const Lanes heldScale = turns.scale[0] + Lanes{};
+    const Lanes heldDepth = depth.current + Lanes{};
+    // No sample's modulation depends on another's: only the position's sum waits, a sample on the last.
+    double pos = tapePosition;
+    for (int n = 0; n < count; n += lanes)
+    {
+        const auto load = [n](Lanes& l, const double* x) { std::memcpy(&l, x + n, sizeof l); };
+        // The wow follows running time: its partials are read at the clock before the sample's advance.
+        Lanes wow = {};
+        for (int k = 0; k < 6; ++k)
+        {
+            Lanes sine;
+            load(sine, turns.wow[k]);
+            wow += wowDepth[k] * sine;
+        }
+        Lanes c;
+        Lanes sn;
+        load(c, turns.capstanCos);
+        load(sn, turns.capstanSin);
         // sin(2 phase + 0.9) from the phasor.
-        const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
-        const double flutter = capstanDepth * sn + flutter2 * second;
-        double modulation = ageScale * wow[n] + drive.scale[at] * flutter;
+        const Lanes second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
+        const Lanes flutter = capstanDepth * sn + flutter2 * second;
+        Lanes driveScale = heldScale;
+        Lanes depthScale = heldDepth;
+        Lanes speed = heldSpeed;
+        if (speedMoves)
+        {
+            load(driveScale, turns.scale);
+            load(speed, turns.speed);
+        }
+        if (depthMoves)
+            load(depthScale, scale);
+        Lanes modulation = ageScale * wow + driveScale * flutter;
         // A depth of 1 changes nothing; the product is rounded before the 1 is added, in either build.
-        modulation = opaque(modulation * scale);
-        pos += speed[at] * (1.0 + modulation) * samplePeriod;
-        out[n].position = pos;
+        modulation *= depthScale;
+        opaque(modulation);
+        const Lanes advance = speed * (1.0 + modulation);
+        for (int l = 0; l < lanes && n + l < count; ++l)
+        {
+            pos += advance[l] * samplePeriod;
+            out[n + l].position = pos;
+        }
     }
     wowDepthControl = depth;
-    capstanPhase = phase;
-    capstanOsc[0] = osc[0];
-    capstanOsc[1] = osc[1];
     tapePosition = pos;
 }
 

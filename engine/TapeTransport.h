@@ -5,6 +5,8 @@
 #include "Smoothing.h"
 #include "Splice.h"
 
+#include <algorithm>
+
 namespace te1
 {
 
@@ -101,15 +103,8 @@ private:
 
     // Up to this many samples at a time: the wow is worked out for them before the tape moves.
     static constexpr int span = 64;
-
-    // The capstan's step and turn (cos, sin) at each sample of a span, and its flutter's scale.
-    struct CapstanDrive
-    {
-        double step[span];
-        double turnCos[span];
-        double turnSin[span];
-        double scale[span];
-    };
+    using Lanes = Doubles4;
+    static constexpr int lanes = 4;
 
     // The wow partials' phasors as lanes, four and two, turned a sample at a time.
     struct WowPhasors
@@ -123,26 +118,33 @@ private:
         Doubles2 stepCos2;
         Doubles2 stepSin2;
     };
-    // The partials' sines at each sample of a span, partial by partial.
-    typedef double WowSines[6][span];
+    // What the tape's advance takes from each sample of a span once the phasors have turned: the speed
+    // and the capstan's flutter scale (while the speed moves; else at 0 alone), the capstan's phasor and
+    // the wow partials' sines, partial by partial. Whole lanes: past the span's samples they hold zeros.
+    struct Turns
+    {
+        double speed[span];
+        double scale[span];
+        double capstanCos[span];
+        double capstanSin[span];
+        double wow[6][span];
+    };
 
     void runSpan(Motion* out, int count);
-    // The speed, the clock and the heads' distances at each sample, the speed also in speed; the wow's
-    // partials turn beside them, their sines into sines.
-    template <Glide glide>
-    void moveTape(bool headsMove, Motion* out, double* speed, WowSines& sines, int count);
-    template <Glide glide, bool headsMove>
-    void moveTape(Motion* out, double* speed, WowSines& sines, int count);
-    void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
+    // The speed, the clock and the heads' distances at each sample; the wow's partials and the capstan
+    // turn beside them, into turns. Every recursion of the motion but the tape's position.
+    template <Glide glide> void moveTape(bool headsMove, Motion* out, Turns& turns, int count);
+    template <Glide glide, bool headsMove> void moveTape(Motion* out, Turns& turns, int count);
     // The wow's partials' sines at sample n of a span, and their turn on.
-    static void turnWow(WowPhasors& p, WowSines& sines, int n);
-    // The wow's partials summed at each sample (before age and depth).
-    static void sumWow(const WowSines& sines, double* wow, int count);
-    // With the speed held, speed and drive hold one sample's values.
-    template <bool speedMoves, bool depthMoves>
-    void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
-                     int count);
+    static void turnWow(WowPhasors& p, double (&sines)[6][span], int n);
+    // The tape's position at each sample from turns; the modulation of four samples at a time.
+    template <bool speedMoves, bool depthMoves> void advanceTape(Motion* out, const Turns& turns, int count);
     template <Glide glide> double stepSpeed(SpeedGlide& g) const;
+    // The capstan's flutter at a speed: less as the tape runs faster.
+    static double flutterScale(double speed)
+    {
+        return std::max(1.0 - (speed - speedLaw[0]) * capstanSlope, 0.3);
+    }
     // Head k's distance a sample after it was at h.
     double glideHead(int k, double h) const
     {

@@ -1,4 +1,5 @@
 #include "TapeTransport.h"
+#include "CpuFeatures.h"
 #include "Lanes.h"
 #include "Maths.h"
 
@@ -13,18 +14,12 @@ namespace
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
 
-// The capstan phasor's turn (cos, sin) for a step of a few thousandths of a radian: these series are exact
-// to double precision. Their constants are reciprocals, so that no division waits on another.
-inline void capstanTurn(double step, double& c, double& s)
-{
-    const double q = step * step;
-    c = 1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
-    s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
-}
 } // namespace
 
 void TapeTransport::prepare(double fs)
 {
+    const CpuFeatures cpu = cpuFeatures();
+    fused = cpu.avx2 && cpu.fma;
     samplePeriod = 1.0 / fs;
     capstanStep = kTwoPi * capstanHz / fs;
     wowDepthCoef = smoothingCoef(wowDepthTime, fs);
@@ -96,11 +91,38 @@ void TapeTransport::beginBlock(bool resync)
     capstanOsc[1] = std::sin(capstanPhase);
 }
 
-void TapeTransport::run(Motion* out, int count)
+inline __attribute__((always_inline)) void TapeTransport::runSpans(Motion* out, int count)
 {
     for (int at = 0; at < count; at += span)
         runSpan(out + at, std::min(span, count - at));
 }
+
+#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
+// Out of the chunk's line, so that the stages around it keep their registers; each build compiled for its
+// target as the chunk is.
+__attribute__((noinline)) void TapeTransport::runBaseline(Motion* out, int count)
+{
+    runSpans(out, count);
+}
+
+__attribute__((noinline, flatten, target("avx2,fma"))) void TapeTransport::runFused(Motion* out, int count)
+{
+    runSpans(out, count);
+}
+
+void TapeTransport::run(Motion* out, int count)
+{
+    if (fused)
+        runFused(out, count);
+    else
+        runBaseline(out, count);
+}
+#else
+void TapeTransport::run(Motion* out, int count)
+{
+    runSpans(out, count);
+}
+#endif
 
 void TapeTransport::runSpan(Motion* out, int count)
 {
@@ -170,31 +192,30 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
     std::memcpy(&p.s2, wowSin + 4, sizeof p.s2);
     std::memcpy(&p.stepCos2, wowStepCos + 4, sizeof p.stepCos2);
     std::memcpy(&p.stepSin2, wowStepSin + 4, sizeof p.stepSin2);
-    SpeedGlide g = speedGlide;
     double v = speedNow;
     double t = clock;
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
     double phase = capstanPhase;
     double osc[2] = {capstanOsc[0], capstanOsc[1]};
-    // A held speed turns the capstan by the same step on every sample.
-    double step = capstanStep * v;
-    double turnCos = 1.0;
-    double turnSin = 0.0;
-    if (glide == Glide::none)
+    if (glide != Glide::none)
+        glideSpeed<glide>(turns, count);
+    else
     {
-        capstanTurn(step, turnCos, turnSin);
-        turns.speed[0] = v;
-        turns.scale[0] = flutterScale(v);
+        std::fill_n(turns.speed, lanes, v);
+        driveCapstan(turns, 0, 1);
     }
+    // A held speed turns the capstan by the same step on every sample.
+    double step = turns.step[0];
+    double turnCos = turns.turnCos[0];
+    double turnSin = turns.turnSin[0];
     for (int n = 0; n < count; ++n)
     {
         if (glide != Glide::none)
         {
-            v = stepSpeed<glide>(g);
-            step = capstanStep * v;
-            capstanTurn(step, turnCos, turnSin);
-            turns.speed[n] = v;
-            turns.scale[n] = flutterScale(v);
+            v = turns.speed[n];
+            step = turns.step[n];
+            turnCos = turns.turnCos[n];
+            turnSin = turns.turnSin[n];
         }
         t += samplePeriod;
         out[n].clock = t;
@@ -215,8 +236,6 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
     }
     for (int n = count; n % lanes != 0; ++n)
     {
-        turns.speed[n] = 0.0;
-        turns.scale[n] = 0.0;
         turns.capstanCos[n] = 0.0;
         turns.capstanSin[n] = 0.0;
         for (int k = 0; k < 6; ++k)
@@ -226,18 +245,52 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
     std::memcpy(wowSin, &p.s4, sizeof p.s4);
     std::memcpy(wowCos + 4, &p.c2, sizeof p.c2);
     std::memcpy(wowSin + 4, &p.s2, sizeof p.s2);
-    if (glide != Glide::none)
-    {
-        speedGlide = g;
-        speedNow = v;
-        speedStepped = true;
-    }
     clock = t;
     for (int k = 0; k < 3; ++k)
         headPosNow[k] = h[k];
     capstanPhase = phase;
     capstanOsc[0] = osc[0];
     capstanOsc[1] = osc[1];
+}
+
+template <TapeTransport::Glide glide> void TapeTransport::glideSpeed(Turns& turns, int count)
+{
+    // The speed's recursion waits on itself alone; the capstan's drive then takes four samples at a time.
+    SpeedGlide g = speedGlide;
+    double v = speedNow;
+    for (int n = 0; n < count; ++n)
+    {
+        v = stepSpeed<glide>(g);
+        turns.speed[n] = v;
+    }
+    speedGlide = g;
+    speedNow = v;
+    speedStepped = true;
+    for (int n = count; n % lanes != 0; ++n)
+        turns.speed[n] = v;
+    for (int n = 0; n < count; n += lanes)
+        driveCapstan(turns, n, lanes);
+}
+
+void TapeTransport::driveCapstan(Turns& turns, int n, int count) const
+{
+    Lanes speed;
+    std::memcpy(&speed, turns.speed + n, sizeof speed);
+    // The turn (cos, sin) for a step of a few thousandths of a radian: these series are exact to double
+    // precision. Their constants are reciprocals, so that no division waits on another.
+    const Lanes step = capstanStep * speed;
+    const Lanes q = step * step;
+    const Lanes c =
+        1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
+    const Lanes s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
+    // The capstan's flutter lessens as the tape runs faster, down to a floor.
+    const Lanes floor = Lanes{} + 0.3;
+    Lanes scale = 1.0 - (speed - speedLaw[0]) * capstanSlope;
+    scale = scale < floor ? floor : scale;
+    std::memcpy(turns.step + n, &step, sizeof(double) * static_cast<std::size_t>(count));
+    std::memcpy(turns.turnCos + n, &c, sizeof(double) * static_cast<std::size_t>(count));
+    std::memcpy(turns.turnSin + n, &s, sizeof(double) * static_cast<std::size_t>(count));
+    std::memcpy(turns.scale + n, &scale, sizeof(double) * static_cast<std::size_t>(count));
 }
 
 template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide& g) const

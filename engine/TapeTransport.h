@@ -5,8 +5,6 @@
 #include "Smoothing.h"
 #include "Splice.h"
 
-#include <algorithm>
-
 namespace te1
 {
 
@@ -118,18 +116,25 @@ private:
         Doubles2 stepCos2;
         Doubles2 stepSin2;
     };
-    // What the tape's advance takes from each sample of a span once the phasors have turned: the speed
-    // and the capstan's flutter scale (while the speed moves; else at 0 alone), the capstan's phasor and
-    // the wow partials' sines, partial by partial. Whole lanes: past the span's samples they hold zeros.
+    // What the motion takes from each sample of a span: the speed and the capstan's step, turn (cos, sin)
+    // and flutter scale (while the speed moves; else at 0 alone), the capstan's phasor and the wow
+    // partials' sines, partial by partial. Whole lanes: past the span's samples the speed repeats its
+    // last, the phasor and the sines hold zeros.
     struct Turns
     {
         double speed[span];
+        double step[span];
+        double turnCos[span];
+        double turnSin[span];
         double scale[span];
         double capstanCos[span];
         double capstanSin[span];
         double wow[6][span];
     };
 
+    void runSpans(Motion* out, int count);
+    void runBaseline(Motion* out, int count);
+    void runFused(Motion* out, int count);
     void runSpan(Motion* out, int count);
     // The speed, the clock and the heads' distances at each sample; the wow's partials and the capstan
     // turn beside them, into turns. Every recursion of the motion but the tape's position.
@@ -140,11 +145,10 @@ private:
     // The tape's position at each sample from turns; the modulation of four samples at a time.
     template <bool speedMoves, bool depthMoves> void advanceTape(Motion* out, const Turns& turns, int count);
     template <Glide glide> double stepSpeed(SpeedGlide& g) const;
-    // The capstan's flutter at a speed: less as the tape runs faster.
-    static double flutterScale(double speed)
-    {
-        return std::max(1.0 - (speed - speedLaw[0]) * capstanSlope, 0.3);
-    }
+    // The speed's glide over count samples into turns, and the capstan's drive at each.
+    template <Glide glide> void glideSpeed(Turns& turns, int count);
+    // The capstan's step, turn and flutter scale for turns' speeds at n and the count (up to four) after.
+    void driveCapstan(Turns& turns, int n, int count) const;
     // Head k's distance a sample after it was at h.
     double glideHead(int k, double h) const
     {
@@ -195,6 +199,8 @@ private:
     double wowStepSin[6] = {};
     double capstanOsc[2] = {1.0, 0.0};
 
+    // Whether the CPU runs the build for AVX2 with FMA.
+    bool fused = false;
     Splice splice;
 };
 

@@ -61,6 +61,10 @@ private:
     using Pair = Doubles2;
 
     static double gainFor(int mode, int k);
+    void playHeads(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
+    void playBaseline(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                      int count);
+    void playFused(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
     // Head k's part of the count sums, added to them, its reads as the splice's clearance has them and
     // its gain stepped at each.
     template <Splice::Clearance clear>
@@ -95,6 +99,8 @@ private:
     Ramp gain[3] = {{1.0, 1.0, 0.0, 0}, {}, {}};
     // The mode the gains were last set for.
     int modeInEffect = 0;
+    // Whether the CPU runs the build for AVX2 with FMA.
+    bool fused = false;
 };
 
 } // namespace te1

@@ -264,12 +264,23 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     const std::int64_t blockLast = std::min(w - 5, i + ringSize - 4 - static_cast<std::int64_t>(from));
     const double* s = tapeStamp.data() + from;
     std::int64_t j = i;
+    // The search moves on about a sample a read. The stamps climb, so when one lies before the last read
+    // all before it do: from as far on as that holds the blocks have little left.
+    for (const std::int64_t ahead : {i + count - 4, i + count / 2})
+        if (ahead > j && ahead <= blockLast && s[ahead - i] <= readPos)
+        {
+            s += ahead - i;
+            j = ahead;
+            break;
+        }
     while (j <= blockLast && std::max(std::max(s[0], s[1]), std::max(s[2], s[3])) <= readPos)
     {
         j += 4;
         s += 4;
     }
     readIndex[k] = seek(j, readPos, w);
+    // Where the next chunk's search will land, long out of the caches by then unless asked for now.
+    __builtin_prefetch(tapeStamp.data() + ((readIndex[k] + count) & ringMask));
     return true;
 }
 

@@ -195,12 +195,31 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     const double g = gain[k].current;
     // The stamp after the search's place.
     const double* next = stamp + start + 1;
+    // Where the splice reads in full, it takes a piece of reads ahead, so that the dip's gains go four
+    // at a time.
+    double pieceReads[piece];
+    double pieceScales[piece];
+    int pieceEnd = 0;
     // Each read, and the head's gain times the splice's dip at it.
     const auto step = [&](int n, double& scale)
     {
-        double spliceGain = 1.0;
-        const double readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
-        scale = g * spliceGain;
+        double readPos;
+        if (clear == Splice::Clearance::none)
+        {
+            if (n == pieceEnd)
+            {
+                pieceEnd = std::min(count, n + piece);
+                spliceReads(k, transport.spliceOf(), motion + n, pieceEnd - n, g, pieceReads, pieceScales);
+            }
+            readPos = pieceReads[n % piece];
+            scale = pieceScales[n % piece];
+        }
+        else
+        {
+            double spliceGain = 1.0;
+            readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
+            scale = g * spliceGain;
+        }
         while (*next <= readPos)
             ++next;
         return readPos;
@@ -239,6 +258,28 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
         headSum[n] += scale * interpolate(next - stamp - 1, readPos);
     }
     readIndex[k] += next - (stamp + start + 1);
+}
+
+void TapeLoop::spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
+                           double* reads, double* scales)
+{
+    double u[piece];
+    for (int n = 0; n < count; ++n)
+    {
+        const TapeTransport::Motion& m = motion[n];
+        reads[n] = splice.readPhase(k, m.position - m.headPos[k], m.clock, m.headPos[k], m.speed, u[n]);
+    }
+    for (int n = 0; n < count; n += Splice::lanes)
+    {
+        const int four = std::min(Splice::lanes, count - n);
+        double phases[Splice::lanes];
+        double gains[Splice::lanes];
+        for (int l = 0; l < Splice::lanes; ++l)
+            phases[l] = u[n + std::min(l, four - 1)];
+        Splice::dipGains(phases, gains, four);
+        for (int l = 0; l < four; ++l)
+            scales[n + l] = g * gains[l];
+    }
 }
 
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

@@ -54,6 +54,8 @@ public:
 
 private:
     static constexpr int ringMask = ringSize - 1;
+    // Up to this many of a steady head's reads through the splice in full are taken at once.
+    static constexpr int piece = 64;
     static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
@@ -75,6 +77,9 @@ private:
     template <Splice::Clearance clear>
     void playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                     int count);
+    // Head k's count reads at the motions in full through the splice, and its gain g times the dip at each.
+    static void spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
+                            double* reads, double* scales);
     // Whether head k's search over the w samples written, for reads no later than qLast, ends before
     // the samples still to be recorded and within the ring's history.
     bool searchStaysInside(int k, double qLast, std::int64_t w) const;

@@ -43,8 +43,7 @@ double TapeLoop::gainFor(int mode, int k)
 
 void TapeLoop::prepare(double fs, const TapeTransport& transport)
 {
-    const CpuFeatures cpu = cpuFeatures();
-    fused = cpu.avx2 && cpu.fma;
+    fused = runsFused();
     tape.assign(ringSize, 0.0f);
     tapeStamp.assign(ringSize, 0.0);
     rampLength = gainRampLength(fs);

@@ -18,8 +18,7 @@ const double kSin09 = std::sin(0.9);
 
 void TapeTransport::prepare(double fs)
 {
-    const CpuFeatures cpu = cpuFeatures();
-    fused = cpu.avx2 && cpu.fma;
+    fused = runsFused();
     samplePeriod = 1.0 / fs;
     capstanStep = kTwoPi * capstanHz / fs;
     wowDepthCoef = smoothingCoef(wowDepthTime, fs);

@@ -95,7 +95,7 @@ void Splice::dipGains(const double (&u)[lanes], double (&gain)[lanes], int count
     const Lanes zero = {};
     const Lanes one = zero + 1.0;
     Lanes shape = -dipDb * c * c;
-    shape = (z < one) & (z > -one) ? shape : zero;
+    shape = ((z < one) & (z > -one)) ? shape : zero;
     Lanes zn[2];
     for (int n = 0; n < 2; ++n)
         zn[n] = (p - notchCentre[n]) / notchWidth[n];

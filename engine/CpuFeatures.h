@@ -29,4 +29,11 @@ inline CpuFeatures cpuFeatures()
     return f;
 }
 
+// Whether this CPU runs the loops built for AVX2 with FMA.
+inline bool runsFused()
+{
+    const CpuFeatures f = cpuFeatures();
+    return f.avx2 && f.fma;
+}
+
 } // namespace te1

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 namespace te1
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -32,6 +34,22 @@ inline double opaque(double v)
     asm("" : "+m"(v));
 #endif
     return v;
+}
+
+// The same for lanes, in place (as vectors go) and half by half: no target holds four doubles in one
+// register.
+inline void opaque(Doubles4& v)
+{
+    Doubles2 low = __builtin_shufflevector(v, v, 0, 1);
+    Doubles2 high = __builtin_shufflevector(v, v, 2, 3);
+#if defined(__x86_64__)
+    asm("" : "+x"(low), "+x"(high));
+#elif defined(__aarch64__)
+    asm("" : "+w"(low), "+w"(high));
+#else
+    asm("" : "+m"(low), "+m"(high));
+#endif
+    v = __builtin_shufflevector(low, high, 0, 1, 2, 3);
 }
 
 // The product p, rounded on its own where the target always fuses (arm64): of a*b + c*d the compiler may

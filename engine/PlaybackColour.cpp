@@ -35,12 +35,8 @@ public:
             d[i] = i == 0 ? 0.0 : -wp / w * g[i] / (1.0 + wp) * kStep;
         }
         for (int i = 0; i < kSize; ++i)
-        {
-            coef[i][0] = g[i];
-            coef[i][1] = d[i];
-            coef[i][2] = 3.0 * (g[i + 1] - g[i]) - 2.0 * d[i] - d[i + 1];
-            coef[i][3] = 2.0 * (g[i] - g[i + 1]) + d[i] + d[i + 1];
-        }
+            coef[i] = Lanes{g[i], d[i], 3.0 * (g[i + 1] - g[i]) - 2.0 * d[i] - d[i + 1],
+                            2.0 * (g[i] - g[i + 1]) + d[i] + d[i + 1]};
     }
 
     double operator()(double w) const
@@ -49,7 +45,7 @@ public:
         const double t = w * (1.0 / kStep);
         const int i = static_cast<int>(t < kSize - 1 ? t : kSize - 1.0);
         const double f = t - i;
-        const double* c = coef[i];
+        const Lanes& c = coef[i];
         double g;
         hermite(c[0], c[1], c[2], c[3], f, g);
         return g;
@@ -62,10 +58,9 @@ public:
         const Lanes last = Lanes{} + (kSize - 1.0);
         const Indices i = __builtin_convertvector(t < last ? t : last, Indices);
         const Lanes f = t - __builtin_convertvector(i, Lanes);
-        // Each lane's row of four, the rows turned into columns.
-        Lanes row[4];
-        for (int l = 0; l < 4; ++l)
-            std::memcpy(&row[l], coef[i[l]], sizeof row[l]);
+        // Each lane's row of four, the rows turned into columns. The rows load whole: copied through memory
+        // in halves, they would wait for the halves' stores.
+        const Lanes row[4] = {coef[i[0]], coef[i[1]], coef[i[2]], coef[i[3]]};
         const Lanes low01 = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
         const Lanes high01 = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
         const Lanes low23 = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
@@ -87,7 +82,7 @@ private:
 
     static constexpr int kSize = 1024;
     static constexpr double kStep = 1.3 / kSize;
-    alignas(32) double coef[kSize][4];
+    Lanes coef[kSize];
 };
 
 const SoftLimit kSoftLimit;
@@ -158,6 +153,17 @@ void saturateRun(double* x, int count, double limit)
     }
     for (; n < count; ++n)
         saturateAt(x[n], limit, x[n]);
+}
+
+// A section's step as runSection, with the input's product b2 x rounded on its own on every target, so
+// that the build for FMA fuses a2 y however the loop around it compiles: the playback filters' rounding
+// stays what it has always been.
+double playbackSection(Biquad& f, double x)
+{
+    const double y = f.b0 * x + f.s1;
+    f.s1 = (f.b1 * x + f.s2) - f.a1 * y;
+    f.s2 = opaque(f.b2 * x) - f.a2 * y;
+    return y;
 }
 
 } // namespace
@@ -378,22 +384,21 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
     }
     double agePreIn = agePrev;
 
-    // Sample n up to the saturation.
-    const auto driven = [&](int n)
+    const auto departs = [&](int n) { return std::fabs(motion[n].speed - speedAtDesign) > tolerance; };
+    const auto redesign = [&](int n)
     {
-        const double speed = motion[n].speed;
-        if (std::fabs(speed - speedAtDesign) > tolerance)
-        {
-            setSpeedLowpass(speed);
-            lowpass.setCoefficients(twoPole);
-            g = onePoleCoef;
-            g0 = pre[0];
-            g1 = pre[1];
-            speedAtDesign = designSpeed;
-            tolerance = speedTolerance;
-        }
-
-        double y = highpass.process(headSum[n]);
+        setSpeedLowpass(motion[n].speed);
+        lowpass.setCoefficients(twoPole);
+        g = onePoleCoef;
+        g0 = pre[0];
+        g1 = pre[1];
+        speedAtDesign = designSpeed;
+        tolerance = speedTolerance;
+    };
+    // Sample n up to the saturation, at the design in force.
+    const auto filtered = [&](int n)
+    {
+        double y = playbackSection(highpass, headSum[n]);
         if constexpr (Matching)
         {
             const double in = y;
@@ -401,7 +406,20 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
             preIn = in;
         }
         onePoleStep(onePole, g, y);
-        return lowpass.process(onePole) * gain;
+        return playbackSection(lowpass, onePole) * gain;
+    };
+    // Samples [from, to) up to the saturation into x. A redesign leaves the loop of samples: a call inside it
+    // would keep the filters' states in memory, their recursions waiting on stores.
+    const auto driven = [&](int from, int to, double* x)
+    {
+        for (int n = from; n < to;)
+        {
+            if (departs(n))
+                redesign(n);
+            x[n - from] = filtered(n);
+            for (++n; n < to && !departs(n); ++n)
+                x[n - from] = filtered(n);
+        }
     };
     // Sample n from the saturation's s on.
     const auto aged = [&](int n, double s)
@@ -433,11 +451,9 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
         {
             const int piece = std::min(Oversampled::kPiece, count - at);
             double x[Oversampled::kPiece];
+            driven(at, at + piece, x);
             for (int i = 0; i < piece; ++i)
-            {
-                x[i] = driven(at + i);
                 oversampled.feed(i, x[i]);
-            }
             oversampled.shape(piece, [clampAt](double v) { return saturateWithin(v, clampAt); });
             for (int i = 0; i < piece; ++i)
             {
@@ -459,8 +475,7 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
         {
             const int piece = std::min(kPiece, count - at);
             double x[kPiece];
-            for (int i = 0; i < piece; ++i)
-                x[i] = driven(at + i);
+            driven(at, at + piece, x);
             saturateRun(x, piece, clampAt);
             for (int i = 0; i < piece; ++i)
                 aged(at + i, x[i]);

@@ -1,5 +1,9 @@
 #include "Splice.h"
+#include "Lanes.h"
 #include "Maths.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <cmath>
 #include <cstdint>
@@ -12,15 +16,14 @@ constexpr double kLn10 = 2.30258509299404568402;
 
 // cos(x) for |x| < pi / 2 as its series, nested (1 - x^2 / 2 (1 - x^2 / 12 (1 - ...))): the terms past the
 // twentieth power lie below the rounding.
-double cosSeries(double x)
+void cosSeries(const Doubles4& x, Doubles4& c)
 {
     static constexpr double factors[10] = {1.0 / 380.0, 1.0 / 306.0, 1.0 / 240.0, 1.0 / 182.0, 1.0 / 132.0,
                                            1.0 / 90.0,  1.0 / 56.0,  1.0 / 30.0,  1.0 / 12.0,  1.0 / 2.0};
-    const double y = x * x;
-    double c = 1.0;
+    const Doubles4 y = x * x;
+    c = Doubles4{} + 1.0;
     for (double f : factors)
         c = 1.0 - y * f * c;
-    return c;
 }
 } // namespace
 
@@ -43,7 +46,22 @@ void Splice::reset()
 
 double Splice::read(int k, double q, bool playing, double clock, double headPos, double speed, double& gain)
 {
-    const double u = wrap[k](q - position);
+    double u[lanes];
+    const double r = readPhase(k, q, clock, headPos, speed, u[0]);
+    gain = 1.0;
+    if (playing)
+    {
+        std::fill_n(u + 1, lanes - 1, u[0]);
+        double g[lanes];
+        dipGains(u, g, 1);
+        gain = g[0];
+    }
+    return r;
+}
+
+double Splice::readPhase(int k, double q, double clock, double headPos, double speed, double& u)
+{
+    u = wrap[k](q - position);
 
     // A forward step over the bump point starts the timing bump; a moved splice jumps and does not.
     const bool hit = phasePrev[k] < bumpAt && u >= bumpAt && u - phasePrev[k] < 0.01;
@@ -62,28 +80,41 @@ double Splice::read(int k, double q, bool playing, double clock, double headPos,
         bumpDecay[k] = hit ? 1.0 : bumpDecay[k] * bumpStep;
         offset = bumpOffset(k, dt, d, bumpDecay[k]);
     }
+    return q - speed * offset;
+}
 
-    gain = 1.0;
-    if (playing && u <= dipEnd)
+void Splice::dipGains(const double (&u)[lanes], double (&gain)[lanes], int count)
+{
+    // The shape's series and divisions take the four phases side by side; the library's exp one at a time.
+    using Lanes = Doubles4;
+    Lanes p;
+    std::memcpy(&p, u, sizeof p);
+    const Lanes z = (p - dipCentre) / dipWidth;
+    Lanes c;
+    cosSeries(z * kPi / 2.0, c);
+    const Lanes zero = {};
+    const Lanes one = zero + 1.0;
+    Lanes shape = -dipDb * c * c;
+    shape = ((z < one) & (z > -one)) ? shape : zero;
+    Lanes zn[2];
+    for (int n = 0; n < 2; ++n)
+        zn[n] = (p - notchCentre[n]) / notchWidth[n];
+    for (int l = 0; l < count; ++l)
     {
-        double db = 0.0;
-        const double z = (u - dipCentre) / dipWidth;
-        if (std::fabs(z) < 1.0)
-        {
-            const double c = cosSeries(z * kPi / 2.0);
-            db = -dipDb * c * c;
-        }
+        gain[l] = 1.0;
+        if (!(u[l] <= dipEnd))
+            continue;
+        double db = shape[l];
         for (int n = 0; n < 2; ++n)
         {
-            const double zn = (u - notchCentre[n]) / notchWidth[n];
-            if (std::fabs(zn) < 5.0)
-                db -= notchDb[n] * std::exp(-zn * zn / 2.0);
+            const double x = zn[n][l];
+            if (std::fabs(x) < 5.0)
+                db -= notchDb[n] * std::exp(-x * x / 2.0);
         }
         // 10^(db / 20), to a unit of rounding.
         if (db != 0.0)
-            gain = std::exp(db * (kLn10 / 20.0));
+            gain[l] = std::exp(db * (kLn10 / 20.0));
     }
-    return q - speed * offset;
 }
 
 double Splice::lag(int k, double d)

@@ -1,4 +1,5 @@
 #include "TapeLoop.h"
+#include "CpuFeatures.h"
 #include "Laws.h"
 #include "Modes.h"
 #include "TapeTransport.h"
@@ -42,6 +43,7 @@ double TapeLoop::gainFor(int mode, int k)
 
 void TapeLoop::prepare(double fs, const TapeTransport& transport)
 {
+    fused = runsFused();
     tape.assign(ringSize, 0.0f);
     tapeStamp.assign(ringSize, 0.0);
     rampLength = gainRampLength(fs);
@@ -78,7 +80,38 @@ void TapeLoop::setMode(int mode)
             gain[k].start(targets[k], rampLength);
 }
 
+#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
+// Out of the chunk's line, so that the stages around it keep their registers; each build compiled for its
+// target as the chunk is.
+__attribute__((noinline)) void TapeLoop::playBaseline(TapeTransport& transport,
+                                                      const TapeTransport::Motion* motion, double* headSum,
+                                                      int count)
+{
+    playHeads(transport, motion, headSum, count);
+}
+
+__attribute__((noinline, flatten, target("avx2,fma"))) void
+TapeLoop::playFused(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
+{
+    playHeads(transport, motion, headSum, count);
+}
+
 void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
+{
+    if (fused)
+        playFused(transport, motion, headSum, count);
+    else
+        playBaseline(transport, motion, headSum, count);
+}
+#else
+void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
+{
+    playHeads(transport, motion, headSum, count);
+}
+#endif
+
+inline __attribute__((always_inline)) void
+TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
 {
     if (count <= 0)
         return;
@@ -161,12 +194,31 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     const double g = gain[k].current;
     // The stamp after the search's place.
     const double* next = stamp + start + 1;
+    // Where the splice reads in full, it takes a piece of reads ahead, so that the dip's gains go four
+    // at a time.
+    double pieceReads[piece];
+    double pieceScales[piece];
+    int pieceEnd = 0;
     // Each read, and the head's gain times the splice's dip at it.
     const auto step = [&](int n, double& scale)
     {
-        double spliceGain = 1.0;
-        const double readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
-        scale = g * spliceGain;
+        double readPos;
+        if (clear == Splice::Clearance::none)
+        {
+            if (n == pieceEnd)
+            {
+                pieceEnd = std::min(count, n + piece);
+                spliceReads(k, transport.spliceOf(), motion + n, pieceEnd - n, g, pieceReads, pieceScales);
+            }
+            readPos = pieceReads[n % piece];
+            scale = pieceScales[n % piece];
+        }
+        else
+        {
+            double spliceGain = 1.0;
+            readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
+            scale = g * spliceGain;
+        }
         while (*next <= readPos)
             ++next;
         return readPos;
@@ -207,6 +259,28 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     readIndex[k] += next - (stamp + start + 1);
 }
 
+void TapeLoop::spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
+                           double* reads, double* scales)
+{
+    double u[piece];
+    for (int n = 0; n < count; ++n)
+    {
+        const TapeTransport::Motion& m = motion[n];
+        reads[n] = splice.readPhase(k, m.position - m.headPos[k], m.clock, m.headPos[k], m.speed, u[n]);
+    }
+    for (int n = 0; n < count; n += Splice::lanes)
+    {
+        const int four = std::min(Splice::lanes, count - n);
+        double phases[Splice::lanes];
+        double gains[Splice::lanes];
+        for (int l = 0; l < Splice::lanes; ++l)
+            phases[l] = u[n + std::min(l, four - 1)];
+        Splice::dipGains(phases, gains, four);
+        for (int l = 0; l < four; ++l)
+            scales[n + l] = g * gains[l];
+    }
+}
+
 bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,
                           const TapeTransport::Motion& last, int count, std::int64_t w)
 {
@@ -230,12 +304,23 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     const std::int64_t blockLast = std::min(w - 5, i + ringSize - 4 - static_cast<std::int64_t>(from));
     const double* s = tapeStamp.data() + from;
     std::int64_t j = i;
+    // The search moves on about a sample a read. The stamps climb, so when one lies before the last read
+    // all before it do: from as far on as that holds the blocks have little left.
+    for (const std::int64_t ahead : {i + count - 4, i + count / 2})
+        if (ahead > j && ahead <= blockLast && s[ahead - i] <= readPos)
+        {
+            s += ahead - i;
+            j = ahead;
+            break;
+        }
     while (j <= blockLast && std::max(std::max(s[0], s[1]), std::max(s[2], s[3])) <= readPos)
     {
         j += 4;
         s += 4;
     }
     readIndex[k] = seek(j, readPos, w);
+    // Where the next chunk's search will land, long out of the caches by then unless asked for now.
+    __builtin_prefetch(tapeStamp.data() + ((readIndex[k] + count) & ringMask));
     return true;
 }
 

@@ -54,6 +54,8 @@ public:
 
 private:
     static constexpr int ringMask = ringSize - 1;
+    // Up to this many of a steady head's reads through the splice in full are taken at once.
+    static constexpr int piece = 64;
     static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
@@ -61,6 +63,10 @@ private:
     using Pair = Doubles2;
 
     static double gainFor(int mode, int k);
+    void playHeads(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
+    void playBaseline(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                      int count);
+    void playFused(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
     // Head k's part of the count sums, added to them, its reads as the splice's clearance has them and
     // its gain stepped at each.
     template <Splice::Clearance clear>
@@ -71,6 +77,9 @@ private:
     template <Splice::Clearance clear>
     void playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                     int count);
+    // Head k's count reads at the motions in full through the splice, and its gain g times the dip at each.
+    static void spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
+                            double* reads, double* scales);
     // Whether head k's search over the w samples written, for reads no later than qLast, ends before
     // the samples still to be recorded and within the ring's history.
     bool searchStaysInside(int k, double qLast, std::int64_t w) const;
@@ -95,6 +104,8 @@ private:
     Ramp gain[3] = {{1.0, 1.0, 0.0, 0}, {}, {}};
     // The mode the gains were last set for.
     int modeInEffect = 0;
+    // Whether the CPU runs the build for AVX2 with FMA.
+    bool fused = false;
 };
 
 } // namespace te1

@@ -1,4 +1,5 @@
 #include "TapeTransport.h"
+#include "CpuFeatures.h"
 #include "Lanes.h"
 #include "Maths.h"
 
@@ -12,10 +13,12 @@ namespace
 {
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
+
 } // namespace
 
 void TapeTransport::prepare(double fs)
 {
+    fused = runsFused();
     samplePeriod = 1.0 / fs;
     capstanStep = kTwoPi * capstanHz / fs;
     wowDepthCoef = smoothingCoef(wowDepthTime, fs);
@@ -87,11 +90,38 @@ void TapeTransport::beginBlock(bool resync)
     capstanOsc[1] = std::sin(capstanPhase);
 }
 
-void TapeTransport::run(Motion* out, int count)
+inline __attribute__((always_inline)) void TapeTransport::runSpans(Motion* out, int count)
 {
     for (int at = 0; at < count; at += span)
         runSpan(out + at, std::min(span, count - at));
 }
+
+#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
+// Out of the chunk's line, so that the stages around it keep their registers; each build compiled for its
+// target as the chunk is.
+__attribute__((noinline)) void TapeTransport::runBaseline(Motion* out, int count)
+{
+    runSpans(out, count);
+}
+
+__attribute__((noinline, flatten, target("avx2,fma"))) void TapeTransport::runFused(Motion* out, int count)
+{
+    runSpans(out, count);
+}
+
+void TapeTransport::run(Motion* out, int count)
+{
+    if (fused)
+        runFused(out, count);
+    else
+        runBaseline(out, count);
+}
+#else
+void TapeTransport::run(Motion* out, int count)
+{
+    runSpans(out, count);
+}
+#endif
 
 void TapeTransport::runSpan(Motion* out, int count)
 {
@@ -114,50 +144,44 @@ void TapeTransport::runSpan(Motion* out, int count)
     bool headsMove = false;
     for (int k = 0; k < 3; ++k)
         headsMove = headsMove || glideHead(k, headPosNow[k]) != headPosNow[k];
-    double speed[span];
-    WowSines sines;
+    Turns turns;
     switch (glide)
     {
     case Glide::stages:
-        moveTape<Glide::stages>(headsMove, out, speed, sines, count);
+        moveTape<Glide::stages>(headsMove, out, turns, count);
         break;
     case Glide::followers:
-        moveTape<Glide::followers>(headsMove, out, speed, sines, count);
+        moveTape<Glide::followers>(headsMove, out, turns, count);
         break;
     case Glide::followerB:
-        moveTape<Glide::followerB>(headsMove, out, speed, sines, count);
+        moveTape<Glide::followerB>(headsMove, out, turns, count);
         break;
     case Glide::none:
-        moveTape<Glide::none>(headsMove, out, speed, sines, count);
+        moveTape<Glide::none>(headsMove, out, turns, count);
         break;
     }
-    double wow[span];
-    sumWow(sines, wow, count);
-    CapstanDrive drive;
-    driveCapstan(speed, drive, speedMoves ? count : 1);
     const bool depthMoves = !wowDepthControl.settled();
     if (speedMoves)
-        depthMoves ? advanceTape<true, true>(out, speed, drive, wow, count)
-                   : advanceTape<true, false>(out, speed, drive, wow, count);
+        depthMoves ? advanceTape<true, true>(out, turns, count) : advanceTape<true, false>(out, turns, count);
     else
-        depthMoves ? advanceTape<false, true>(out, speed, drive, wow, count)
-                   : advanceTape<false, false>(out, speed, drive, wow, count);
+        depthMoves ? advanceTape<false, true>(out, turns, count)
+                   : advanceTape<false, false>(out, turns, count);
 }
 
 template <TapeTransport::Glide glide>
-void TapeTransport::moveTape(bool headsMove, Motion* out, double* speed, WowSines& sines, int count)
+void TapeTransport::moveTape(bool headsMove, Motion* out, Turns& turns, int count)
 {
     if (headsMove)
-        moveTape<glide, true>(out, speed, sines, count);
+        moveTape<glide, true>(out, turns, count);
     else
-        moveTape<glide, false>(out, speed, sines, count);
+        moveTape<glide, false>(out, turns, count);
 }
 
 template <TapeTransport::Glide glide, bool headsMove>
-void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int count)
+void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
 {
-    // The wow's phasors wait on their own turn alone: beside the speed's and the clock's recursions they
-    // cost little more than these.
+    // The phasors' turns and the speed's and the clock's recursions each wait on their own alone: in one
+    // loop they overlap.
     WowPhasors p;
     std::memcpy(&p.c4, wowCos, sizeof p.c4);
     std::memcpy(&p.s4, wowSin, sizeof p.s4);
@@ -167,15 +191,31 @@ void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int co
     std::memcpy(&p.s2, wowSin + 4, sizeof p.s2);
     std::memcpy(&p.stepCos2, wowStepCos + 4, sizeof p.stepCos2);
     std::memcpy(&p.stepSin2, wowStepSin + 4, sizeof p.stepSin2);
-    SpeedGlide g = speedGlide;
     double v = speedNow;
     double t = clock;
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
+    double phase = capstanPhase;
+    double osc[2] = {capstanOsc[0], capstanOsc[1]};
+    if (glide != Glide::none)
+        glideSpeed<glide>(turns, count);
+    else
+    {
+        std::fill_n(turns.speed, lanes, v);
+        driveCapstan(turns, 0, 1);
+    }
+    // A held speed turns the capstan by the same step on every sample.
+    double step = turns.step[0];
+    double turnCos = turns.turnCos[0];
+    double turnSin = turns.turnSin[0];
     for (int n = 0; n < count; ++n)
     {
         if (glide != Glide::none)
-            v = stepSpeed<glide>(g);
-        speed[n] = v;
+        {
+            v = turns.speed[n];
+            step = turns.step[n];
+            turnCos = turns.turnCos[n];
+            turnSin = turns.turnSin[n];
+        }
         t += samplePeriod;
         out[n].clock = t;
         out[n].speed = v;
@@ -185,21 +225,71 @@ void TapeTransport::moveTape(Motion* out, double* speed, WowSines& sines, int co
                 h[k] = glideHead(k, h[k]);
             out[n].headPos[k] = h[k];
         }
-        turnWow(p, sines, n);
+        turnWow(p, turns.wow, n);
+        phase += step;
+        if (phase > kTwoPi)
+            phase -= kTwoPi;
+        rotate(osc, turnCos, turnSin);
+        turns.capstanCos[n] = osc[0];
+        turns.capstanSin[n] = osc[1];
+    }
+    for (int n = count; n % lanes != 0; ++n)
+    {
+        turns.capstanCos[n] = 0.0;
+        turns.capstanSin[n] = 0.0;
+        for (int k = 0; k < 6; ++k)
+            turns.wow[k][n] = 0.0;
     }
     std::memcpy(wowCos, &p.c4, sizeof p.c4);
     std::memcpy(wowSin, &p.s4, sizeof p.s4);
     std::memcpy(wowCos + 4, &p.c2, sizeof p.c2);
     std::memcpy(wowSin + 4, &p.s2, sizeof p.s2);
-    if (glide != Glide::none)
-    {
-        speedGlide = g;
-        speedNow = v;
-        speedStepped = true;
-    }
     clock = t;
     for (int k = 0; k < 3; ++k)
         headPosNow[k] = h[k];
+    capstanPhase = phase;
+    capstanOsc[0] = osc[0];
+    capstanOsc[1] = osc[1];
+}
+
+template <TapeTransport::Glide glide> void TapeTransport::glideSpeed(Turns& turns, int count)
+{
+    // The speed's recursion waits on itself alone; the capstan's drive then takes four samples at a time.
+    SpeedGlide g = speedGlide;
+    double v = speedNow;
+    for (int n = 0; n < count; ++n)
+    {
+        v = stepSpeed<glide>(g);
+        turns.speed[n] = v;
+    }
+    speedGlide = g;
+    speedNow = v;
+    speedStepped = true;
+    for (int n = count; n % lanes != 0; ++n)
+        turns.speed[n] = v;
+    for (int n = 0; n < count; n += lanes)
+        driveCapstan(turns, n, lanes);
+}
+
+void TapeTransport::driveCapstan(Turns& turns, int n, int count) const
+{
+    Lanes speed;
+    std::memcpy(&speed, turns.speed + n, sizeof speed);
+    // The turn (cos, sin) for a step of a few thousandths of a radian: these series are exact to double
+    // precision. Their constants are reciprocals, so that no division waits on another.
+    const Lanes step = capstanStep * speed;
+    const Lanes q = step * step;
+    const Lanes c =
+        1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
+    const Lanes s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
+    // The capstan's flutter lessens as the tape runs faster, down to a floor.
+    const Lanes floor = Lanes{} + 0.3;
+    Lanes scale = 1.0 - (speed - speedLaw[0]) * capstanSlope;
+    scale = scale < floor ? floor : scale;
+    std::memcpy(turns.step + n, &step, sizeof(double) * static_cast<std::size_t>(count));
+    std::memcpy(turns.turnCos + n, &c, sizeof(double) * static_cast<std::size_t>(count));
+    std::memcpy(turns.turnSin + n, &s, sizeof(double) * static_cast<std::size_t>(count));
+    std::memcpy(turns.scale + n, &scale, sizeof(double) * static_cast<std::size_t>(count));
 }
 
 template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide& g) const
@@ -222,7 +312,7 @@ template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide
     return speedBlend * a + (1.0 - speedBlend) * g.blendB;
 }
 
-void TapeTransport::turnWow(WowPhasors& p, WowSines& sines, int n)
+void TapeTransport::turnWow(WowPhasors& p, double (&sines)[6][span], int n)
 {
     for (int k = 0; k < 4; ++k)
         sines[k][n] = p.s4[k];
@@ -232,82 +322,70 @@ void TapeTransport::turnWow(WowPhasors& p, WowSines& sines, int n)
     rotate(p.c2, p.s2, p.stepCos2, p.stepSin2);
 }
 
-void TapeTransport::sumWow(const WowSines& sines, double* wow, int count)
-{
-    // The wow follows running time: its partials are read at the clock before the sample's advance. No
-    // sample's sum waits on another's: the compiler takes several at a time.
-    for (int n = 0; n < count; ++n)
-    {
-        double w = 0.0;
-        for (int k = 0; k < 6; ++k)
-            w += wowDepth[k] * sines[k][n];
-        wow[n] = w;
-    }
-}
-
-namespace
-{
-// The capstan phasor's turn (cos, sin) for a step of a few thousandths of a radian: these series are exact
-// to double precision. Their constants are reciprocals, so that no division waits on another.
-inline void capstanTurn(double step, double& c, double& s)
-{
-    const double q = step * step;
-    c = 1.0 - q * 0.5 * (1.0 - q * (1.0 / 12.0) * (1.0 - q * (1.0 / 30.0) * (1.0 - q * (1.0 / 56.0))));
-    s = step * (1.0 - q * (1.0 / 6.0) * (1.0 - q * (1.0 / 20.0) * (1.0 - q * (1.0 / 42.0))));
-}
-} // namespace
-
-void TapeTransport::driveCapstan(const double* speed, CapstanDrive& drive, int count) const
-{
-    // No sample depends on another: the compiler takes several at a time.
-    for (int n = 0; n < count; ++n)
-    {
-        const double step = capstanStep * speed[n];
-        drive.step[n] = step;
-        capstanTurn(step, drive.turnCos[n], drive.turnSin[n]);
-        drive.scale[n] = std::max(1.0 - (speed[n] - speedLaw[0]) * capstanSlope, 0.3);
-    }
-}
-
 template <bool speedMoves, bool depthMoves>
-void TapeTransport::advanceTape(Motion* out, const double* speed, const CapstanDrive& drive,
-                                const double* wow, int count)
+void TapeTransport::advanceTape(Motion* out, const Turns& turns, int count)
 {
     const int a = std::clamp(age, 0, 2);
     const double ageScale = wowAgeScale[a];
     const double flutter2 = capstan2Depth[a];
     Smoothed depth = wowDepthControl;
-    double scale = depth.current;
-    double phase = capstanPhase;
-    double osc[2] = {capstanOsc[0], capstanOsc[1]};
-    double pos = tapePosition;
-    for (int n = 0; n < count; ++n)
+    double scale[span];
+    if (depthMoves)
     {
-        if (depthMoves)
+        for (int n = 0; n < count; ++n)
         {
             depth.smoothAndSnap(wowDepthCoef, 1e-9);
-            scale = depth.current;
+            scale[n] = depth.current;
         }
-        const int at = speedMoves ? n : 0;
-        phase += drive.step[at];
-        if (phase > kTwoPi)
-            phase -= kTwoPi;
-        rotate(osc, drive.turnCos[at], drive.turnSin[at]);
-        const double c = osc[0];
-        const double sn = osc[1];
+        for (int n = count; n % lanes != 0; ++n)
+            scale[n] = 0.0;
+    }
+    // A held speed, flutter scale or depth in every lane.
+    const Lanes heldSpeed = turns.speed[0] + Lanes{};
+    const Lanes heldScale = turns.scale[0] + Lanes{};
+    const Lanes heldDepth = depth.current + Lanes{};
+    // No sample's modulation depends on another's: only the position's sum waits, a sample on the last.
+    double pos = tapePosition;
+    for (int n = 0; n < count; n += lanes)
+    {
+        const auto load = [n](Lanes& l, const double* x) { std::memcpy(&l, x + n, sizeof l); };
+        // The wow follows running time: its partials are read at the clock before the sample's advance.
+        Lanes wow = {};
+        for (int k = 0; k < 6; ++k)
+        {
+            Lanes sine;
+            load(sine, turns.wow[k]);
+            wow += wowDepth[k] * sine;
+        }
+        Lanes c;
+        Lanes sn;
+        load(c, turns.capstanCos);
+        load(sn, turns.capstanSin);
         // sin(2 phase + 0.9) from the phasor.
-        const double second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
-        const double flutter = capstanDepth * sn + flutter2 * second;
-        double modulation = ageScale * wow[n] + drive.scale[at] * flutter;
+        const Lanes second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
+        const Lanes flutter = capstanDepth * sn + flutter2 * second;
+        Lanes driveScale = heldScale;
+        Lanes depthScale = heldDepth;
+        Lanes speed = heldSpeed;
+        if (speedMoves)
+        {
+            load(driveScale, turns.scale);
+            load(speed, turns.speed);
+        }
+        if (depthMoves)
+            load(depthScale, scale);
+        Lanes modulation = ageScale * wow + driveScale * flutter;
         // A depth of 1 changes nothing; the product is rounded before the 1 is added, in either build.
-        modulation = opaque(modulation * scale);
-        pos += speed[at] * (1.0 + modulation) * samplePeriod;
-        out[n].position = pos;
+        modulation *= depthScale;
+        opaque(modulation);
+        const Lanes advance = speed * (1.0 + modulation);
+        for (int l = 0; l < lanes && n + l < count; ++l)
+        {
+            pos += advance[l] * samplePeriod;
+            out[n + l].position = pos;
+        }
     }
     wowDepthControl = depth;
-    capstanPhase = phase;
-    capstanOsc[0] = osc[0];
-    capstanOsc[1] = osc[1];
     tapePosition = pos;
 }
 

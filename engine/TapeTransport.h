@@ -101,15 +101,8 @@ private:
 
     // Up to this many samples at a time: the wow is worked out for them before the tape moves.
     static constexpr int span = 64;
-
-    // The capstan's step and turn (cos, sin) at each sample of a span, and its flutter's scale.
-    struct CapstanDrive
-    {
-        double step[span];
-        double turnCos[span];
-        double turnSin[span];
-        double scale[span];
-    };
+    using Lanes = Doubles4;
+    static constexpr int lanes = 4;
 
     // The wow partials' phasors as lanes, four and two, turned a sample at a time.
     struct WowPhasors
@@ -123,26 +116,39 @@ private:
         Doubles2 stepCos2;
         Doubles2 stepSin2;
     };
-    // The partials' sines at each sample of a span, partial by partial.
-    typedef double WowSines[6][span];
+    // What the motion takes from each sample of a span: the speed and the capstan's step, turn (cos, sin)
+    // and flutter scale (while the speed moves; else at 0 alone), the capstan's phasor and the wow
+    // partials' sines, partial by partial. Whole lanes: past the span's samples the speed repeats its
+    // last, the phasor and the sines hold zeros.
+    struct Turns
+    {
+        double speed[span];
+        double step[span];
+        double turnCos[span];
+        double turnSin[span];
+        double scale[span];
+        double capstanCos[span];
+        double capstanSin[span];
+        double wow[6][span];
+    };
 
+    void runSpans(Motion* out, int count);
+    void runBaseline(Motion* out, int count);
+    void runFused(Motion* out, int count);
     void runSpan(Motion* out, int count);
-    // The speed, the clock and the heads' distances at each sample, the speed also in speed; the wow's
-    // partials turn beside them, their sines into sines.
-    template <Glide glide>
-    void moveTape(bool headsMove, Motion* out, double* speed, WowSines& sines, int count);
-    template <Glide glide, bool headsMove>
-    void moveTape(Motion* out, double* speed, WowSines& sines, int count);
-    void driveCapstan(const double* speed, CapstanDrive& drive, int count) const;
+    // The speed, the clock and the heads' distances at each sample; the wow's partials and the capstan
+    // turn beside them, into turns. Every recursion of the motion but the tape's position.
+    template <Glide glide> void moveTape(bool headsMove, Motion* out, Turns& turns, int count);
+    template <Glide glide, bool headsMove> void moveTape(Motion* out, Turns& turns, int count);
     // The wow's partials' sines at sample n of a span, and their turn on.
-    static void turnWow(WowPhasors& p, WowSines& sines, int n);
-    // The wow's partials summed at each sample (before age and depth).
-    static void sumWow(const WowSines& sines, double* wow, int count);
-    // With the speed held, speed and drive hold one sample's values.
-    template <bool speedMoves, bool depthMoves>
-    void advanceTape(Motion* out, const double* speed, const CapstanDrive& drive, const double* wow,
-                     int count);
+    static void turnWow(WowPhasors& p, double (&sines)[6][span], int n);
+    // The tape's position at each sample from turns; the modulation of four samples at a time.
+    template <bool speedMoves, bool depthMoves> void advanceTape(Motion* out, const Turns& turns, int count);
     template <Glide glide> double stepSpeed(SpeedGlide& g) const;
+    // The speed's glide over count samples into turns, and the capstan's drive at each.
+    template <Glide glide> void glideSpeed(Turns& turns, int count);
+    // The capstan's step, turn and flutter scale for turns' speeds at n and the count (up to four) after.
+    void driveCapstan(Turns& turns, int n, int count) const;
     // Head k's distance a sample after it was at h.
     double glideHead(int k, double h) const
     {
@@ -193,6 +199,8 @@ private:
     double wowStepSin[6] = {};
     double capstanOsc[2] = {1.0, 0.0};
 
+    // Whether the CPU runs the build for AVX2 with FMA.
+    bool fused = false;
     Splice splice;
 };
 

@@ -92,8 +92,7 @@ void RidoZeze::prepare(double fs, int ins, int outs)
     matcher.fs = fs;
     paramSmoothCoef = smoothingCoef(kParamSmoothTime, fs);
     rampLength = gainRampLength(fs);
-    const CpuFeatures cpu = cpuFeatures();
-    fused = cpu.avx2 && cpu.fma;
+    fused = runsFused();
     // A chunk stays shorter than the tape that passes in a tenth of the shortest head delay.
     chunkLength = std::clamp(static_cast<int>(0.1 * baseDelay / speedLaw[10] * fs), 1, kChunk);
 

@@ -200,7 +200,7 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
     double pieceScales[piece];
     int pieceEnd = 0;
     // Each read, and the head's gain times the splice's dip at it.
-    const auto step = [&](int n, double& scale)
+    const auto readOf = [&](int n, double& scale)
     {
         double readPos;
         if (clear == Splice::Clearance::none)
@@ -219,41 +219,68 @@ void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::
             readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
             scale = g * spliceGain;
         }
-        while (*next <= readPos)
-            ++next;
         return readPos;
     };
+    const auto seekTo = [&](double readPos)
+    {
+        while (*next <= readPos)
+            ++next;
+    };
+    // The stamp after the last one written, the furthest the search may look.
+    const double* end = stamp + start + (writeCount - readIndex[k]);
     int n = 0;
-    // Four reads at a time: their searches in turn, then their interpolations side by side.
+    // Four reads at a time: their searches, then their interpolations side by side.
     for (; n + 4 <= count; n += 4)
     {
         // The reads and scales go to the lanes in registers, in pairs: a wide load of narrow stores would
         // stall, and element by element the compiler clears a half with an instruction some tools cannot
         // decode.
-        const double* after[4];
         double g0;
         double g1;
         double g2;
         double g3;
-        const double r0 = step(n, g0);
-        after[0] = next;
-        const double r1 = step(n + 1, g1);
-        after[1] = next;
-        const double r2 = step(n + 2, g2);
-        after[2] = next;
-        const double r3 = step(n + 3, g3);
-        after[3] = next;
+        const double r0 = readOf(n, g0);
+        const double r1 = readOf(n + 1, g1);
+        const double r2 = readOf(n + 2, g2);
+        const double r3 = readOf(n + 3, g3);
         const Pair r01 = {r0, r1};
         const Pair r23 = {r2, r3};
         const Pair g01 = {g0, g1};
         const Pair g23 = {g2, g3};
-        addFour(after, __builtin_shufflevector(r01, r23, 0, 1, 2, 3),
-                __builtin_shufflevector(g01, g23, 0, 1, 2, 3), headSum + n);
+        const Lanes r = __builtin_shufflevector(r01, r23, 0, 1, 2, 3);
+        const Lanes scale = __builtin_shufflevector(g01, g23, 0, 1, 2, 3);
+        // Mostly each read moves the search on by one sample: then the stamps on either side of the
+        // places are the next five as they lie, and one comparison of them finds it so.
+        if (next + 4 <= end)
+        {
+            Lanes p0;
+            Lanes p1;
+            std::memcpy(&p0, next, sizeof p0);
+            std::memcpy(&p1, next + 1, sizeof p1);
+            const auto oneEach = (p0 <= r) & (p1 > r);
+            if ((oneEach[0] & oneEach[1] & oneEach[2] & oneEach[3]) != 0)
+            {
+                addRun(next - stamp, p0, p1, r, scale, headSum + n);
+                next += 4;
+                continue;
+            }
+        }
+        const double* after[4];
+        seekTo(r0);
+        after[0] = next;
+        seekTo(r1);
+        after[1] = next;
+        seekTo(r2);
+        after[2] = next;
+        seekTo(r3);
+        after[3] = next;
+        addFour(after, r, scale, headSum + n);
     }
     for (; n < count; ++n)
     {
         double scale;
-        const double readPos = step(n, scale);
+        const double readPos = readOf(n, scale);
+        seekTo(readPos);
         headSum[n] += scale * interpolate(next - stamp - 1, readPos);
     }
     readIndex[k] += next - (stamp + start + 1);
@@ -385,10 +412,31 @@ void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const L
     const Lanes oddLow = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
     const Lanes evenHigh = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
     const Lanes oddHigh = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
-    const Lanes xm = __builtin_shufflevector(evenLow, evenHigh, 0, 1, 4, 5);
-    const Lanes x0 = __builtin_shufflevector(oddLow, oddHigh, 0, 1, 4, 5);
-    const Lanes x1 = __builtin_shufflevector(evenLow, evenHigh, 2, 3, 6, 7);
-    const Lanes x2 = __builtin_shufflevector(oddLow, oddHigh, 2, 3, 6, 7);
+    addColumns(p0, p1, __builtin_shufflevector(evenLow, evenHigh, 0, 1, 4, 5),
+               __builtin_shufflevector(oddLow, oddHigh, 0, 1, 4, 5),
+               __builtin_shufflevector(evenLow, evenHigh, 2, 3, 6, 7),
+               __builtin_shufflevector(oddLow, oddHigh, 2, 3, 6, 7), readPos, g, headSum);
+}
+
+void TapeLoop::addRun(std::ptrdiff_t first, const Lanes& p0, const Lanes& p1, const Lanes& readPos,
+                      const Lanes& g, double* headSum) const
+{
+    // The places follow one another, so each column of neighbours is the one before shifted on by one.
+    const float* t = tape.data() + first - 1;
+    Lanes x[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        Floats4 v;
+        std::memcpy(&v, t + c, sizeof v);
+        x[c] = Lanes{v[0], v[1], v[2], v[3]};
+    }
+    addColumns(p0, p1, x[0], x[1], x[2], x[3], readPos, g, headSum);
+}
+
+inline void TapeLoop::addColumns(const Lanes& p0, const Lanes& p1, const Lanes& xm, const Lanes& x0,
+                                 const Lanes& x1, const Lanes& x2, const Lanes& readPos, const Lanes& g,
+                                 double* headSum)
+{
     // The scalar form's operations, lane by lane: clamp takes v < 0 ? 0 : 1 < v ? 1 : v.
     const Lanes zero = {};
     const Lanes one = zero + 1.0;

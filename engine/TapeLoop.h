@@ -4,6 +4,7 @@
 #include "Smoothing.h"
 #include "TapeTransport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,13 @@ private:
     // Four climbing reads at once, each given by the stamp after its place, where neither the stamps nor
     // the neighbours wrap: each times its lane of g added to its sum.
     void addFour(const double* const* after, const Lanes& readPos, const Lanes& g, double* headSum) const;
+    // The same for four places in a row from sample first on, given the stamps on either side of each.
+    void addRun(std::ptrdiff_t first, const Lanes& p0, const Lanes& p1, const Lanes& readPos, const Lanes& g,
+                double* headSum) const;
+    // The same given each read's stamps on either side and its four neighbours, lane by lane.
+    static void addColumns(const Lanes& p0, const Lanes& p1, const Lanes& xm, const Lanes& x0,
+                           const Lanes& x1, const Lanes& x2, const Lanes& readPos, const Lanes& g,
+                           double* headSum);
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

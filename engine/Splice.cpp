@@ -201,12 +201,30 @@ bool Splice::passThroughBump(int k, double qFirst, double qLast, double clockFir
         return false;
     phasePrev[k] = u;
     // Every read runs the bump: its decay takes each one's step, and only the last read's place counts.
-    double e2 = bumpDecay[k];
-    for (int n = 0; n < count; ++n)
-        e2 *= bumpStep;
+    const double e2 = decayedBy(k, count);
     bumpDecay[k] = e2;
     lastRead = qLast - speed * bumpOffset(k, clockLast - hitTime[k], headPos / speed, e2);
     return true;
+}
+
+double Splice::decayedBy(int k, int count)
+{
+    if (count != stepsFor || bumpStep != stepFor || bumpDecay[k] != decayFrom[k])
+    {
+        // A chain of count multiplications is all latency: the other heads' decays ride along in its lanes,
+        // for the silent heads that follow in the same chunk.
+        Doubles4 e = {bumpDecay[0], bumpDecay[1], bumpDecay[2], bumpDecay[0]};
+        for (int n = 0; n < count; ++n)
+            e *= bumpStep;
+        for (int j = 0; j < 3; ++j)
+        {
+            decayFrom[j] = bumpDecay[j];
+            decayTo[j] = e[j];
+        }
+        stepsFor = count;
+        stepFor = bumpStep;
+    }
+    return decayTo[k];
 }
 
 } // namespace te1

@@ -77,6 +77,8 @@ private:
 
     // Head k's phase at qLast when its reads from qFirst, after the last one, start no bump; else -1.
     double climbPhase(int k, double qFirst, double qLast);
+    // Head k's bump decay after count more steps.
+    double decayedBy(int k, int count);
     // exp(d / bumpTau) for head k, d >= 0.
     double lag(int k, double d);
     // The timing bump's lag of head k's read, in seconds of tape, sinceHit after the hit with the head d
@@ -97,6 +99,11 @@ private:
     // The grid point below lagFor and exp(it / bumpTau).
     double lagAnchor[3] = {-1.0, -1.0, -1.0};
     double lagAnchorGain[3] = {1.0, 1.0, 1.0};
+    // The last decayedBy(): each head's decay before and after stepsFor steps of stepFor.
+    double decayFrom[3] = {0.0, 0.0, 0.0};
+    double decayTo[3] = {0.0, 0.0, 0.0};
+    int stepsFor = -1;
+    double stepFor = 0.0;
     LoopWrap wrap[3] = {LoopWrap(loopLength), LoopWrap(loopLength), LoopWrap(loopLength)};
 };
 

@@ -287,6 +287,45 @@ KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
     load(v, lanes);
 }
 
+// The reverse of transposeEight: eight samples' line samples, lanes 0..2 of each the outgoing lines' and
+// 4..6 the returning ones', written as runs of eight from m on in each line.
+KORVANE_SPRING_INLINE void transposeToLines(const Lanes8 (&rows)[8], float* const (&lines)[6], int m)
+{
+    Lanes8 t[8];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q)
+    {
+        t[2 * q] = __builtin_shufflevector(rows[2 * q], rows[2 * q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * q + 1] = __builtin_shufflevector(rows[2 * q], rows[2 * q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    // Lanes 3 and 7 carry no line, so neither does the pair holding them.
+    const Lanes8 u[6] = {__builtin_shufflevector(t[0], t[2], 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t[0], t[2], 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t[1], t[3], 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t[4], t[6], 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t[4], t[6], 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t[5], t[7], 0, 1, 8, 9, 4, 5, 12, 13)};
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
+    {
+        store(lines[i] + m, Lanes8(__builtin_shufflevector(u[i], u[3 + i], 0, 1, 2, 3, 8, 9, 10, 11)));
+        store(lines[3 + i] + m, Lanes8(__builtin_shufflevector(u[i], u[3 + i], 4, 5, 6, 7, 12, 13, 14, 15)));
+    }
+}
+
+// y[0..3] = f[t][0] + f[t][1] + f[t][2] for four samples t, added as the springs' runs of four.
+KORVANE_SPRING_INLINE void sumOutgoing(const Springs* f, double* y)
+{
+    const Springs a = __builtin_shufflevector(f[0], f[1], 0, 4, 2, 6);
+    const Springs b = __builtin_shufflevector(f[0], f[1], 1, 5, 3, 7);
+    const Springs c = __builtin_shufflevector(f[2], f[3], 0, 4, 2, 6);
+    const Springs d = __builtin_shufflevector(f[2], f[3], 1, 5, 3, 7);
+    const Springs first = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+    const Springs second = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+    const Springs third = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+    store(y, Springs(first + second + third));
+}
+
 // Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values
 // without the two products of zero, and with a2 * y kept in place of its negation s2, which costs a step.
 struct AllPole
@@ -536,42 +575,69 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     load(state, damp);
     load(prev, dampPrev);
     const Design k = design;
+    // One sample's reflection: o the outgoing lines' new samples, r the returning ones', f the outgoing
+    // waves at full precision.
+    const auto reflectAt = [&](int t, SpringsFloat& o, SpringsFloat& r, Springs& f)
+    {
+        // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
+        Springs g;
+        widen(f, rows[t]);
+        widen(g, rows[t] + 3);
+        f *= loss;
+        g *= loss;
+        if constexpr (Match)
+        {
+            const Springs dry = g;
+            g = k.dampFir[0] * g + k.dampFir[1] * prev;
+            prev = dry;
+        }
+        onePoleStep(state, k.dampCoef, g);
+        o = __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
+        r = __builtin_convertvector(f, SpringsFloat);
+    };
     forEachPiece(lineIndex, lineLength, count,
                  [&](int from, int n, const int(&at)[3])
                  {
-                     float* out[3];
-                     float* back[3];
+                     float* lines[6];
                      for (int i = 0; i < 3; ++i)
                      {
-                         out[i] = lineOut[i].data() + at[i];
-                         back[i] = lineBack[i].data() + at[i];
+                         lines[i] = lineOut[i].data() + at[i];
+                         lines[3 + i] = lineBack[i].data() + at[i];
                      }
-                     for (int m = 0; m < n; ++m)
+                     int m = 0;
+                     // Eight samples at a time, their line samples transposed into runs of each line.
+                     for (; m + 8 <= n; m += 8)
                      {
-                         const int t = from + m;
-                         // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
-                         Springs f;
-                         Springs g;
-                         widen(f, rows[t]);
-                         widen(g, rows[t] + 3);
-                         f *= loss;
-                         g *= loss;
-                         if constexpr (Match)
+                         Lanes8 written[8];
+            // Summed four at a time, so that the waves need not wait on the stack.
+#pragma GCC unroll 2
+                         for (int h = 0; h < 8; h += 4)
                          {
-                             const Springs dry = g;
-                             g = k.dampFir[0] * g + k.dampFir[1] * prev;
-                             prev = dry;
+                             Springs f[4];
+#pragma GCC unroll 4
+                             for (int u = 0; u < 4; ++u)
+                             {
+                                 SpringsFloat o;
+                                 SpringsFloat r;
+                                 reflectAt(from + m + h + u, o, r, f[u]);
+                                 written[h + u] = __builtin_shufflevector(o, r, 0, 1, 2, 3, 4, 5, 6, 7);
+                             }
+                             sumOutgoing(f, y + from + m + h);
                          }
-                         onePoleStep(state, k.dampCoef, g);
-                         const SpringsFloat o =
-                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
-                         const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
+                         transposeToLines(written, lines, m);
+                     }
+                     for (; m < n; ++m)
+                     {
+                         SpringsFloat o;
+                         SpringsFloat r;
+                         Springs f;
+                         reflectAt(from + m, o, r, f);
                          for (int i = 0; i < 3; ++i)
                          {
-                             out[i][m] = o[i];
-                             back[i][m] = r[i];
+                             lines[i][m] = o[i];
+                             lines[3 + i][m] = r[i];
                          }
-                         y[t] = f[0] + f[1] + f[2];
+                         y[from + m] = f[0] + f[1] + f[2];
                      }
                  });
     store(damp, state);

@@ -326,29 +326,16 @@ KORVANE_SPRING_INLINE void sumOutgoing(const Springs* f, double* y)
     store(y, Springs(first + second + third));
 }
 
-// Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values
-// without the two products of zero, and with a2 * y kept in place of its negation s2, which costs a step.
-struct AllPole
+// runSection where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values without
+// the two products of zero, and with a2 * y kept in q in place of its negation s2, which costs a step.
+template <typename T>
+KORVANE_SPRING_INLINE void allPoleSection(const T& x, T& y, const T& b0, const T& a1, const T& a2, T& s1,
+                                          T& q)
 {
-    explicit AllPole(const Biquad& b) : b0(b.b0), a1(b.a1), a2(b.a2), s1(b.s1), q(-b.s2) {}
-    KORVANE_SPRING_INLINE double process(double x)
-    {
-        const double y = b0 * x + s1;
-        s1 = -(a1 * y) - q;
-        q = a2 * y;
-        return y;
-    }
-    void storeTo(Biquad& b) const
-    {
-        b.s1 = s1;
-        b.s2 = -q;
-    }
-    double b0;
-    double a1;
-    double a2;
-    double s1;
-    double q;
-};
+    y = b0 * x + s1;
+    s1 = -(a1 * y) - q;
+    q = a2 * y;
+}
 
 } // namespace
 
@@ -488,78 +475,92 @@ bool Spring::silent() const
 
 template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
 {
-    Biquad h1 = hp1;
-    Biquad h2 = hp2;
-    Biquad l4a = lp4a;
-    Biquad l4b = lp4b;
-    AllPole a4a(lp4a);
-    AllPole a4b(lp4b);
-    double s1 = lp1State;
-    double p1 = lp1Prev;
-    double s2 = lp2State;
-    double p2 = lp2Prev;
-    // Copies the stores to e cannot alias, so that nothing derived from them is computed again each sample.
-    const Design k = design;
+    // The six filters in pairs of lanes, each pair's second filter a sample behind its first and each pair a
+    // sample behind the one before: every lane takes what the lane before it gave the iteration before, so
+    // one iteration's six steps are independent and a pair's take one vector step each.
+    using Pair = Doubles2;
+    Pair hb0{hp1.b0, hp2.b0};
+    Pair hb1{hp1.b1, hp2.b1};
+    Pair hb2{hp1.b2, hp2.b2};
+    Pair ha1{hp1.a1, hp2.a1};
+    Pair ha2{hp1.a2, hp2.a2};
+    Pair hs1{hp1.s1, hp2.s1};
+    Pair hs2{hp1.s2, hp2.s2};
+    Pair os{lp1State, lp2State};
+    Pair op{lp1Prev, lp2Prev};
+    Pair oc{design.lp1Coef, design.lp2Coef};
+    Pair of0{design.lp1Fir[0], design.lp2Fir[0]};
+    Pair of1{design.lp1Fir[1], design.lp2Fir[1]};
+    Pair lb0{lp4a.b0, lp4b.b0};
+    Pair lb1{lp4a.b1, lp4b.b1};
+    Pair lb2{lp4a.b2, lp4b.b2};
+    Pair la1{lp4a.a1, lp4b.a1};
+    Pair la2{lp4a.a2, lp4b.a2};
+    Pair ls1{lp4a.s1, lp4b.s1};
+    // Matched, the low-pass's second state; unmatched, its negation, as allPoleSection keeps it.
+    Pair ls2 = Match ? Pair{lp4a.s2, lp4b.s2} : -Pair{lp4a.s2, lp4b.s2};
     const double level = driveGain;
-    const auto highpass = [&](double x) { return h2.process(h1.process(x + 1e-20)); };
-    const auto onePoles = [&](double d)
+    Pair hy = {};
+    Pair ly = {};
+    const auto step = [&](double x)
     {
+        const Pair hx{x + 1e-20, hy[0]};
+        const Pair ox{hy[1], os[0]};
+        const Pair lx{os[1], ly[0]};
+        runSection(hx, hy, hb0, hb1, hb2, ha1, ha2, hs1, hs2);
         if constexpr (Match)
         {
-            const double u1 = k.lp1Fir[0] * d + k.lp1Fir[1] * p1;
-            p1 = d;
-            onePoleStep(s1, k.lp1Coef, u1);
-            const double u2 = k.lp2Fir[0] * s1 + k.lp2Fir[1] * p2;
-            p2 = s1;
-            onePoleStep(s2, k.lp2Coef, u2);
+            const Pair u = of0 * ox + of1 * op;
+            op = ox;
+            onePoleStep(os, oc, u);
+            runSection(lx, ly, lb0, lb1, lb2, la1, la2, ls1, ls2);
         }
         else
         {
-            onePoleStep(s1, k.lp1Coef, d);
-            onePoleStep(s2, k.lp2Coef, s1);
+            onePoleStep(os, oc, ox);
+            allPoleSection(lx, ly, lb0, la1, la2, ls1, ls2);
         }
-        return s2;
     };
-    const auto lowpass = [&](double x)
+    // Iteration k takes sample k - j in lane j (the pairs' lanes in turn); where that is not one of the
+    // count, the lane's states stay as they were.
+    const auto edgeStep = [&](int k)
     {
-        if constexpr (Match)
-            return l4b.process(l4a.process(x)) * level;
-        else
-            return a4b.process(a4a.process(x)) * level;
-    };
-    // The three stages a sample apart, so that each iteration's three are independent of each other and
-    // the core overlaps their recursions instead of waiting on one sample's way through all six filters.
-    if (count < 2)
-    {
-        for (int t = 0; t < count; ++t)
-            e[t] = lowpass(onePoles(highpass(in[t])));
-    }
-    else
-    {
-        double middle = onePoles(highpass(in[0]));
-        double front = highpass(in[1]);
-        for (int t = 2; t < count; ++t)
+        const Pair saved[6] = {hs1, hs2, os, op, ls1, ls2};
+        step(k < count ? in[k] : 0.0);
+        Pair* const states[6] = {&hs1, &hs2, &os, &op, &ls1, &ls2};
+        for (int j = 0; j < 6; ++j)
         {
-            e[t - 2] = lowpass(middle);
-            middle = onePoles(front);
-            front = highpass(in[t]);
+            if (k - j >= 0 && k - j < count)
+                continue;
+            const int pair = j / 2;
+            for (int n = 0; n < 2; ++n)
+                (*states[2 * pair + n])[j % 2] = saved[2 * pair + n][j % 2];
         }
-        e[count - 2] = lowpass(middle);
-        e[count - 1] = lowpass(onePoles(front));
-    }
-    hp1 = h1;
-    hp2 = h2;
-    lp4a = l4a;
-    lp4b = l4b;
-    if constexpr (!Match)
+        if (k >= 5 && k - 5 < count)
+            e[k - 5] = ly[1] * level;
+    };
+    int k = 0;
+    for (; k < 5; ++k)
+        edgeStep(k);
+    for (; k < count; ++k)
     {
-        a4a.storeTo(lp4a);
-        a4b.storeTo(lp4b);
+        step(in[k]);
+        e[k - 5] = ly[1] * level;
     }
-    lp1State = s1;
-    lp1Prev = p1;
-    lp2State = s2;
-    lp2Prev = p2;
+    for (; k < count + 5; ++k)
+        edgeStep(k);
+    hp1.s1 = hs1[0];
+    hp2.s1 = hs1[1];
+    hp1.s2 = hs2[0];
+    hp2.s2 = hs2[1];
+    lp1State = os[0];
+    lp2State = os[1];
+    lp1Prev = op[0];
+    lp2Prev = op[1];
+    lp4a.s1 = ls1[0];
+    lp4b.s1 = ls1[1];
+    lp4a.s2 = Match ? ls2[0] : -ls2[0];
+    lp4b.s2 = Match ? ls2[1] : -ls2[1];
 }
 
 template <bool Match, typename R> void Spring::feedWith(const double* e, const R* rows, double* y, int count)

@@ -479,23 +479,23 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     // sample behind the one before: every lane takes what the lane before it gave the iteration before, so
     // one iteration's six steps are independent and a pair's take one vector step each.
     using Pair = Doubles2;
-    Pair hb0{hp1.b0, hp2.b0};
-    Pair hb1{hp1.b1, hp2.b1};
-    Pair hb2{hp1.b2, hp2.b2};
-    Pair ha1{hp1.a1, hp2.a1};
-    Pair ha2{hp1.a2, hp2.a2};
+    const Pair hb0{hp1.b0, hp2.b0};
+    const Pair hb1{hp1.b1, hp2.b1};
+    const Pair hb2{hp1.b2, hp2.b2};
+    const Pair ha1{hp1.a1, hp2.a1};
+    const Pair ha2{hp1.a2, hp2.a2};
     Pair hs1{hp1.s1, hp2.s1};
     Pair hs2{hp1.s2, hp2.s2};
     Pair os{lp1State, lp2State};
     Pair op{lp1Prev, lp2Prev};
-    Pair oc{design.lp1Coef, design.lp2Coef};
-    Pair of0{design.lp1Fir[0], design.lp2Fir[0]};
-    Pair of1{design.lp1Fir[1], design.lp2Fir[1]};
-    Pair lb0{lp4a.b0, lp4b.b0};
-    Pair lb1{lp4a.b1, lp4b.b1};
-    Pair lb2{lp4a.b2, lp4b.b2};
-    Pair la1{lp4a.a1, lp4b.a1};
-    Pair la2{lp4a.a2, lp4b.a2};
+    const Pair oc{design.lp1Coef, design.lp2Coef};
+    const Pair of0{design.lp1Fir[0], design.lp2Fir[0]};
+    const Pair of1{design.lp1Fir[1], design.lp2Fir[1]};
+    const Pair lb0{lp4a.b0, lp4b.b0};
+    const Pair lb1{lp4a.b1, lp4b.b1};
+    const Pair lb2{lp4a.b2, lp4b.b2};
+    const Pair la1{lp4a.a1, lp4b.a1};
+    const Pair la2{lp4a.a2, lp4b.a2};
     Pair ls1{lp4a.s1, lp4b.s1};
     // Matched, the low-pass's second state; unmatched, its negation, as allPoleSection keeps it.
     Pair ls2 = Match ? Pair{lp4a.s2, lp4b.s2} : -Pair{lp4a.s2, lp4b.s2};
@@ -606,11 +606,11 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
                          lines[3 + i] = lineBack[i].data() + at[i];
                      }
                      int m = 0;
-                     // Eight samples at a time, their line samples transposed into runs of each line.
+                     // Eight samples at a time, their line samples transposed into runs of each line; their
+                     // waves summed four at a time, so that they need not wait on the stack.
                      for (; m + 8 <= n; m += 8)
                      {
                          Lanes8 written[8];
-            // Summed four at a time, so that the waves need not wait on the stack.
 #pragma GCC unroll 2
                          for (int h = 0; h < 8; h += 4)
                          {

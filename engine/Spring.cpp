@@ -287,29 +287,55 @@ KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
     load(v, lanes);
 }
 
-// Biquad::process where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values
-// without the two products of zero, and with a2 * y kept in place of its negation s2, which costs a step.
-struct AllPole
+// The reverse of transposeEight: eight samples' line samples, lanes 0..2 of each the outgoing lines' and
+// 4..6 the returning ones', written as runs of eight from m on in each line.
+KORVANE_SPRING_INLINE void transposeToLines(const Lanes8 (&rows)[8], float* const (&lines)[6], int m)
 {
-    explicit AllPole(const Biquad& b) : b0(b.b0), a1(b.a1), a2(b.a2), s1(b.s1), q(-b.s2) {}
-    KORVANE_SPRING_INLINE double process(double x)
+    Lanes8 t[8];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q)
     {
-        const double y = b0 * x + s1;
-        s1 = -(a1 * y) - q;
-        q = a2 * y;
-        return y;
+        t[2 * q] = __builtin_shufflevector(rows[2 * q], rows[2 * q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * q + 1] = __builtin_shufflevector(rows[2 * q], rows[2 * q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
-    void storeTo(Biquad& b) const
+    // Lanes 3 and 7 carry no line, so neither does the pair holding them.
+    const Lanes8 u[6] = {__builtin_shufflevector(t[0], t[2], 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t[0], t[2], 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t[1], t[3], 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t[4], t[6], 0, 1, 8, 9, 4, 5, 12, 13),
+                         __builtin_shufflevector(t[4], t[6], 2, 3, 10, 11, 6, 7, 14, 15),
+                         __builtin_shufflevector(t[5], t[7], 0, 1, 8, 9, 4, 5, 12, 13)};
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
     {
-        b.s1 = s1;
-        b.s2 = -q;
+        store(lines[i] + m, Lanes8(__builtin_shufflevector(u[i], u[3 + i], 0, 1, 2, 3, 8, 9, 10, 11)));
+        store(lines[3 + i] + m, Lanes8(__builtin_shufflevector(u[i], u[3 + i], 4, 5, 6, 7, 12, 13, 14, 15)));
     }
-    double b0;
-    double a1;
-    double a2;
-    double s1;
-    double q;
-};
+}
+
+// y[0..3] = f[t][0] + f[t][1] + f[t][2] for four samples t, added as the springs' runs of four.
+KORVANE_SPRING_INLINE void sumOutgoing(const Springs* f, double* y)
+{
+    const Springs a = __builtin_shufflevector(f[0], f[1], 0, 4, 2, 6);
+    const Springs b = __builtin_shufflevector(f[0], f[1], 1, 5, 3, 7);
+    const Springs c = __builtin_shufflevector(f[2], f[3], 0, 4, 2, 6);
+    const Springs d = __builtin_shufflevector(f[2], f[3], 1, 5, 3, 7);
+    const Springs first = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+    const Springs second = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+    const Springs third = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+    store(y, Springs(first + second + third));
+}
+
+// runSection where b1 and b2 are zero, as the unmatched low-pass's sections are: the same values without
+// the two products of zero, and with a2 * y kept in q in place of its negation s2, which costs a step.
+template <typename T>
+KORVANE_SPRING_INLINE void allPoleSection(const T& x, T& y, const T& b0, const T& a1, const T& a2, T& s1,
+                                          T& q)
+{
+    y = b0 * x + s1;
+    s1 = -(a1 * y) - q;
+    q = a2 * y;
+}
 
 } // namespace
 
@@ -449,78 +475,92 @@ bool Spring::silent() const
 
 template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
 {
-    Biquad h1 = hp1;
-    Biquad h2 = hp2;
-    Biquad l4a = lp4a;
-    Biquad l4b = lp4b;
-    AllPole a4a(lp4a);
-    AllPole a4b(lp4b);
-    double s1 = lp1State;
-    double p1 = lp1Prev;
-    double s2 = lp2State;
-    double p2 = lp2Prev;
-    // Copies the stores to e cannot alias, so that nothing derived from them is computed again each sample.
-    const Design k = design;
+    // The six filters in pairs of lanes, each pair's second filter a sample behind its first and each pair a
+    // sample behind the one before: every lane takes what the lane before it gave the iteration before, so
+    // one iteration's six steps are independent and a pair's take one vector step each.
+    using Pair = Doubles2;
+    const Pair hb0{hp1.b0, hp2.b0};
+    const Pair hb1{hp1.b1, hp2.b1};
+    const Pair hb2{hp1.b2, hp2.b2};
+    const Pair ha1{hp1.a1, hp2.a1};
+    const Pair ha2{hp1.a2, hp2.a2};
+    Pair hs1{hp1.s1, hp2.s1};
+    Pair hs2{hp1.s2, hp2.s2};
+    Pair os{lp1State, lp2State};
+    Pair op{lp1Prev, lp2Prev};
+    const Pair oc{design.lp1Coef, design.lp2Coef};
+    const Pair of0{design.lp1Fir[0], design.lp2Fir[0]};
+    const Pair of1{design.lp1Fir[1], design.lp2Fir[1]};
+    const Pair lb0{lp4a.b0, lp4b.b0};
+    const Pair lb1{lp4a.b1, lp4b.b1};
+    const Pair lb2{lp4a.b2, lp4b.b2};
+    const Pair la1{lp4a.a1, lp4b.a1};
+    const Pair la2{lp4a.a2, lp4b.a2};
+    Pair ls1{lp4a.s1, lp4b.s1};
+    // Matched, the low-pass's second state; unmatched, its negation, as allPoleSection keeps it.
+    Pair ls2 = Match ? Pair{lp4a.s2, lp4b.s2} : -Pair{lp4a.s2, lp4b.s2};
     const double level = driveGain;
-    const auto highpass = [&](double x) { return h2.process(h1.process(x + 1e-20)); };
-    const auto onePoles = [&](double d)
+    Pair hy = {};
+    Pair ly = {};
+    const auto step = [&](double x)
     {
+        const Pair hx{x + 1e-20, hy[0]};
+        const Pair ox{hy[1], os[0]};
+        const Pair lx{os[1], ly[0]};
+        runSection(hx, hy, hb0, hb1, hb2, ha1, ha2, hs1, hs2);
         if constexpr (Match)
         {
-            const double u1 = k.lp1Fir[0] * d + k.lp1Fir[1] * p1;
-            p1 = d;
-            onePoleStep(s1, k.lp1Coef, u1);
-            const double u2 = k.lp2Fir[0] * s1 + k.lp2Fir[1] * p2;
-            p2 = s1;
-            onePoleStep(s2, k.lp2Coef, u2);
+            const Pair u = of0 * ox + of1 * op;
+            op = ox;
+            onePoleStep(os, oc, u);
+            runSection(lx, ly, lb0, lb1, lb2, la1, la2, ls1, ls2);
         }
         else
         {
-            onePoleStep(s1, k.lp1Coef, d);
-            onePoleStep(s2, k.lp2Coef, s1);
+            onePoleStep(os, oc, ox);
+            allPoleSection(lx, ly, lb0, la1, la2, ls1, ls2);
         }
-        return s2;
     };
-    const auto lowpass = [&](double x)
+    // Iteration k takes sample k - j in lane j (the pairs' lanes in turn); where that is not one of the
+    // count, the lane's states stay as they were.
+    const auto edgeStep = [&](int k)
     {
-        if constexpr (Match)
-            return l4b.process(l4a.process(x)) * level;
-        else
-            return a4b.process(a4a.process(x)) * level;
-    };
-    // The three stages a sample apart, so that each iteration's three are independent of each other and
-    // the core overlaps their recursions instead of waiting on one sample's way through all six filters.
-    if (count < 2)
-    {
-        for (int t = 0; t < count; ++t)
-            e[t] = lowpass(onePoles(highpass(in[t])));
-    }
-    else
-    {
-        double middle = onePoles(highpass(in[0]));
-        double front = highpass(in[1]);
-        for (int t = 2; t < count; ++t)
+        const Pair saved[6] = {hs1, hs2, os, op, ls1, ls2};
+        step(k < count ? in[k] : 0.0);
+        Pair* const states[6] = {&hs1, &hs2, &os, &op, &ls1, &ls2};
+        for (int j = 0; j < 6; ++j)
         {
-            e[t - 2] = lowpass(middle);
-            middle = onePoles(front);
-            front = highpass(in[t]);
+            if (k - j >= 0 && k - j < count)
+                continue;
+            const int pair = j / 2;
+            for (int n = 0; n < 2; ++n)
+                (*states[2 * pair + n])[j % 2] = saved[2 * pair + n][j % 2];
         }
-        e[count - 2] = lowpass(middle);
-        e[count - 1] = lowpass(onePoles(front));
-    }
-    hp1 = h1;
-    hp2 = h2;
-    lp4a = l4a;
-    lp4b = l4b;
-    if constexpr (!Match)
+        if (k >= 5 && k - 5 < count)
+            e[k - 5] = ly[1] * level;
+    };
+    int k = 0;
+    for (; k < 5; ++k)
+        edgeStep(k);
+    for (; k < count; ++k)
     {
-        a4a.storeTo(lp4a);
-        a4b.storeTo(lp4b);
+        step(in[k]);
+        e[k - 5] = ly[1] * level;
     }
-    lp1State = s1;
-    lp1Prev = p1;
-    lp2State = s2;
-    lp2Prev = p2;
+    for (; k < count + 5; ++k)
+        edgeStep(k);
+    hp1.s1 = hs1[0];
+    hp2.s1 = hs1[1];
+    hp1.s2 = hs2[0];
+    hp2.s2 = hs2[1];
+    lp1State = os[0];
+    lp2State = os[1];
+    lp1Prev = op[0];
+    lp2Prev = op[1];
+    lp4a.s1 = ls1[0];
+    lp4b.s1 = ls1[1];
+    lp4a.s2 = Match ? ls2[0] : -ls2[0];
+    lp4b.s2 = Match ? ls2[1] : -ls2[1];
 }
 
 template <bool Match, typename R> void Spring::feedWith(const double* e, const R* rows, double* y, int count)
@@ -536,42 +576,69 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     load(state, damp);
     load(prev, dampPrev);
     const Design k = design;
+    // One sample's reflection: o the outgoing lines' new samples, r the returning ones', f the outgoing
+    // waves at full precision.
+    const auto reflectAt = [&](int t, SpringsFloat& o, SpringsFloat& r, Springs& f)
+    {
+        // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
+        Springs g;
+        widen(f, rows[t]);
+        widen(g, rows[t] + 3);
+        f *= loss;
+        g *= loss;
+        if constexpr (Match)
+        {
+            const Springs dry = g;
+            g = k.dampFir[0] * g + k.dampFir[1] * prev;
+            prev = dry;
+        }
+        onePoleStep(state, k.dampCoef, g);
+        o = __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
+        r = __builtin_convertvector(f, SpringsFloat);
+    };
     forEachPiece(lineIndex, lineLength, count,
                  [&](int from, int n, const int(&at)[3])
                  {
-                     float* out[3];
-                     float* back[3];
+                     float* lines[6];
                      for (int i = 0; i < 3; ++i)
                      {
-                         out[i] = lineOut[i].data() + at[i];
-                         back[i] = lineBack[i].data() + at[i];
+                         lines[i] = lineOut[i].data() + at[i];
+                         lines[3 + i] = lineBack[i].data() + at[i];
                      }
-                     for (int m = 0; m < n; ++m)
+                     int m = 0;
+                     // Eight samples at a time, their line samples transposed into runs of each line; their
+                     // waves summed four at a time, so that they need not wait on the stack.
+                     for (; m + 8 <= n; m += 8)
                      {
-                         const int t = from + m;
-                         // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
-                         Springs f;
-                         Springs g;
-                         widen(f, rows[t]);
-                         widen(g, rows[t] + 3);
-                         f *= loss;
-                         g *= loss;
-                         if constexpr (Match)
+                         Lanes8 written[8];
+#pragma GCC unroll 2
+                         for (int h = 0; h < 8; h += 4)
                          {
-                             const Springs dry = g;
-                             g = k.dampFir[0] * g + k.dampFir[1] * prev;
-                             prev = dry;
+                             Springs f[4];
+#pragma GCC unroll 4
+                             for (int u = 0; u < 4; ++u)
+                             {
+                                 SpringsFloat o;
+                                 SpringsFloat r;
+                                 reflectAt(from + m + h + u, o, r, f[u]);
+                                 written[h + u] = __builtin_shufflevector(o, r, 0, 1, 2, 3, 4, 5, 6, 7);
+                             }
+                             sumOutgoing(f, y + from + m + h);
                          }
-                         onePoleStep(state, k.dampCoef, g);
-                         const SpringsFloat o =
-                             __builtin_convertvector(sign * state + gain * e[t], SpringsFloat);
-                         const SpringsFloat r = __builtin_convertvector(f, SpringsFloat);
+                         transposeToLines(written, lines, m);
+                     }
+                     for (; m < n; ++m)
+                     {
+                         SpringsFloat o;
+                         SpringsFloat r;
+                         Springs f;
+                         reflectAt(from + m, o, r, f);
                          for (int i = 0; i < 3; ++i)
                          {
-                             out[i][m] = o[i];
-                             back[i][m] = r[i];
+                             lines[i][m] = o[i];
+                             lines[3 + i][m] = r[i];
                          }
-                         y[t] = f[0] + f[1] + f[2];
+                         y[from + m] = f[0] + f[1] + f[2];
                      }
                  });
     store(damp, state);

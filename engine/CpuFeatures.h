@@ -36,4 +36,33 @@ inline bool runsFused()
     return f.avx2 && f.fma;
 }
 
+// Runs a stage's work out of the chunk's line, so that the stages around it keep their registers: where
+// the chunk has its build for AVX2 with FMA, in one of two builds as the chunk does (fused from
+// runsFused()), each compiled for its target with everything the work calls inlined.
+#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
+template <typename Work> __attribute__((noinline)) void runBaselineBuild(const Work& work)
+{
+    work();
+}
+
+template <typename Work>
+__attribute__((noinline, flatten, target("avx2,fma"))) void runFusedBuild(const Work& work)
+{
+    work();
+}
+
+template <typename Work> void runOutOfLine(bool fused, const Work& work)
+{
+    if (fused)
+        runFusedBuild(work);
+    else
+        runBaselineBuild(work);
+}
+#else
+template <typename Work> void runOutOfLine(bool, const Work& work)
+{
+    work();
+}
+#endif
+
 } // namespace te1

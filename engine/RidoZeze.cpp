@@ -323,11 +323,11 @@ inline __attribute__((always_inline)) void RidoZeze::run(const T* const* inputs,
     {
         const int count = std::min(chunkLength, numSamples - at);
         // Floats go four frames at a time, interleaved before they widen and narrowed before they part.
-        constexpr int frames = std::is_same_v<T, float> ? 4 : kChunk + 1;
+        constexpr bool inFours = std::is_same_v<T, float>;
         int n = 0;
-        if constexpr (frames == 4)
+        if constexpr (inFours)
         {
-            for (; n + frames <= count; n += frames)
+            for (; n + 4 <= count; n += 4)
             {
                 Floats4 a;
                 Floats4 b;
@@ -354,9 +354,9 @@ inline __attribute__((always_inline)) void RidoZeze::run(const T* const* inputs,
         else
             runChunk(chunk, count);
         n = 0;
-        if constexpr (frames == 4)
+        if constexpr (inFours)
         {
-            for (; n + frames <= count; n += frames)
+            for (; n + 4 <= count; n += 4)
             {
                 Doubles4 first;
                 Doubles4 second;

@@ -80,35 +80,10 @@ void TapeLoop::setMode(int mode)
             gain[k].start(targets[k], rampLength);
 }
 
-#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
-// Out of the chunk's line, so that the stages around it keep their registers; each build compiled for its
-// target as the chunk is.
-__attribute__((noinline)) void TapeLoop::playBaseline(TapeTransport& transport,
-                                                      const TapeTransport::Motion* motion, double* headSum,
-                                                      int count)
-{
-    playHeads(transport, motion, headSum, count);
-}
-
-__attribute__((noinline, flatten, target("avx2,fma"))) void
-TapeLoop::playFused(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
-{
-    playHeads(transport, motion, headSum, count);
-}
-
 void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
 {
-    if (fused)
-        playFused(transport, motion, headSum, count);
-    else
-        playBaseline(transport, motion, headSum, count);
+    runOutOfLine(fused, [&] { playHeads(transport, motion, headSum, count); });
 }
-#else
-void TapeLoop::play(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)
-{
-    playHeads(transport, motion, headSum, count);
-}
-#endif
 
 inline __attribute__((always_inline)) void
 TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count)

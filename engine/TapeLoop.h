@@ -65,9 +65,6 @@ private:
 
     static double gainFor(int mode, int k);
     void playHeads(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
-    void playBaseline(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
-                      int count);
-    void playFused(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
     // Head k's part of the count sums, added to them, its reads as the splice's clearance has them and
     // its gain stepped at each.
     template <Splice::Clearance clear>

@@ -13,7 +13,6 @@ namespace
 {
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
-
 } // namespace
 
 void TapeTransport::prepare(double fs)
@@ -96,32 +95,10 @@ inline __attribute__((always_inline)) void TapeTransport::runSpans(Motion* out, 
         runSpan(out + at, std::min(span, count - at));
 }
 
-#if defined(KORVANE_ENGINE_DISPATCH) && defined(KORVANE_CHUNK_CLONE)
-// Out of the chunk's line, so that the stages around it keep their registers; each build compiled for its
-// target as the chunk is.
-__attribute__((noinline)) void TapeTransport::runBaseline(Motion* out, int count)
-{
-    runSpans(out, count);
-}
-
-__attribute__((noinline, flatten, target("avx2,fma"))) void TapeTransport::runFused(Motion* out, int count)
-{
-    runSpans(out, count);
-}
-
 void TapeTransport::run(Motion* out, int count)
 {
-    if (fused)
-        runFused(out, count);
-    else
-        runBaseline(out, count);
+    runOutOfLine(fused, [&] { runSpans(out, count); });
 }
-#else
-void TapeTransport::run(Motion* out, int count)
-{
-    runSpans(out, count);
-}
-#endif
 
 void TapeTransport::runSpan(Motion* out, int count)
 {

@@ -133,8 +133,6 @@ private:
     };
 
     void runSpans(Motion* out, int count);
-    void runBaseline(Motion* out, int count);
-    void runFused(Motion* out, int count);
     void runSpan(Motion* out, int count);
     // The speed, the clock and the heads' distances at each sample; the wow's partials and the capstan
     // turn beside them, into turns. Every recursion of the motion but the tape's position.

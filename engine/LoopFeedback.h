@@ -45,14 +45,14 @@ public:
 
         // The step split about the tone's section, for a caller that runs the section beside others: the
         // loop signal the section takes, then the playback's return to the loop, and once the run's loop
-        // signals and their tone are there, what the run feeds the record head.
+        // signals and their tone are there, what they feed the record head (for one sample or for several
+        // side by side as vector lanes).
         Biquad& toneSection() { return tone; }
         double toneInput() const { return fedBack; }
         void pass(double p) { fedBack = Cuts ? throughCuts(p, low, high, lowShare, highShare) : p; }
-        void feed(const double* signal, const double* toned, double* fed, int count) const
+        template <typename T> void feed(const T& signal, const T& toned, T& fed) const
         {
-            for (int n = 0; n < count; ++n)
-                fed[n] = feedOf(signal[n], toned[n], depth, gain);
+            feedOf(signal, toned, depth, gain, fed);
         }
 
     private:
@@ -94,7 +94,13 @@ private:
     // The loop signal through the tone at its depth (a gain) and the loop gain.
     static double feedOf(double loop, double low, double depth, double gain)
     {
-        return (loop + (depth - 1.0) * (loop - low)) * gain;
+        double fed;
+        feedOf(loop, low, depth, gain, fed);
+        return fed;
+    }
+    template <typename T> static void feedOf(const T& loop, const T& low, double depth, double gain, T& fed)
+    {
+        fed = (loop + (depth - 1.0) * (loop - low)) * gain;
     }
     // One sample: the gain's glide and the tone's ramp.
     void step();

@@ -98,23 +98,33 @@ template <typename T> void RecordInput::harmonics(const T& sine, const T& cosine
     }
 }
 
+void RecordInput::humFour(const double* cosine, const double* sine, Doubles4& out) const
+{
+    Doubles4 s;
+    Doubles4 c;
+    std::memcpy(&s, sine, sizeof s);
+    std::memcpy(&c, cosine, sizeof c);
+    harmonics(s, c, out);
+}
+
+double RecordInput::humOne(double cosine, double sine) const
+{
+    double sum;
+    harmonics(sine, cosine, sum);
+    return sum;
+}
+
 void RecordInput::humFrom(const double* cosine, const double* sine, double* out, int count) const
 {
-    using Lanes = Doubles4;
-    constexpr int lanes = sizeof(Lanes) / sizeof(double);
     int n = 0;
-    for (; n + lanes <= count; n += lanes)
+    for (; n + 4 <= count; n += 4)
     {
-        Lanes s;
-        Lanes c;
-        Lanes sum;
-        std::memcpy(&s, sine + n, sizeof s);
-        std::memcpy(&c, cosine + n, sizeof c);
-        harmonics(s, c, sum);
+        Doubles4 sum;
+        humFour(cosine + n, sine + n, sum);
         std::memcpy(out + n, &sum, sizeof sum);
     }
     for (; n < count; ++n)
-        harmonics(sine[n], cosine[n], out[n]);
+        out[n] = humOne(cosine[n], sine[n]);
 }
 
 void RecordInput::hum(double* out, int count)

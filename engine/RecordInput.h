@@ -75,8 +75,11 @@ public:
     };
     Running running() const;
     void keep(const Running& r);
-    // The hum's samples for the fundamental's phasors that turnHum() gave.
+    // The hum's samples for the fundamental's phasors that turnHum() gave: a run of them, four side by side,
+    // or one.
     void humFrom(const double* cosine, const double* sine, double* out, int count) const;
+    void humFour(const double* cosine, const double* sine, Doubles4& out) const;
+    double humOne(double cosine, double sine) const;
     // The hum fundamental's sine as the hum uses it, and the phase it stands for.
     double humSine() const { return humOsc[1]; }
     double humAngle() const { return humPhase; }

@@ -252,9 +252,13 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
         // The heard echo takes the playback before the loop cuts.
         echoTone.process(c.playback, c.echo, count);
         output.process(c.echo, c.reverb, c.inputGain, c.x, c.y, count);
+        for (int n = 0; n < count; ++n)
+        {
+            double x;
+            toRecord(c.hum[n], c.fed[n], c.echoIn[n], c.recordInput[n], x);
+            tapeLoop.record(x, c.motion[n].position);
+        }
     }
-    for (int n = 0; n < count; ++n)
-        tapeLoop.record(c.hum[n] + c.fed[n] + c.echoIn[n] * c.recordInput[n], c.motion[n].position);
 }
 
 template <bool Cuts, bool Allpass, bool Ducks> inline void RidoZeze::runSettled(Chunk& c, int count)
@@ -286,9 +290,37 @@ template <bool Cuts, bool Allpass, bool Ducks> inline void RidoZeze::runSettled(
         feedback.pass(c.playback[n]);
         mix.lowpassed(Doubles2{y[2], y[3]}, c.y[n]);
     }
-    // What waits on no recursion takes whole runs, which the compiler can give vector lanes.
-    feedback.feed(c.loopBack, c.fed, c.fed, count);
+    // What waits on no recursion takes whole runs, in vector lanes: the hum and the loop's feed go to the
+    // record head without passing through the chunk.
     mix.template mixLowpassed<Ducks>(c.echo, c.reverb, duck, c.y, count);
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        Doubles4 hum;
+        input.humFour(c.humCos + n, c.humSin + n, hum);
+        Doubles4 signal;
+        Doubles4 toned;
+        Doubles4 echoSwitch;
+        Doubles4 conditioned;
+        std::memcpy(&signal, c.loopBack + n, sizeof signal);
+        std::memcpy(&toned, c.fed + n, sizeof toned);
+        std::memcpy(&echoSwitch, c.echoIn + n, sizeof echoSwitch);
+        std::memcpy(&conditioned, c.recordInput + n, sizeof conditioned);
+        Doubles4 fed;
+        feedback.feed(signal, toned, fed);
+        Doubles4 x;
+        toRecord(hum, fed, echoSwitch, conditioned, x);
+        for (int k = 0; k < 4; ++k)
+            tapeLoop.record(x[k], c.motion[n + k].position);
+    }
+    for (; n < count; ++n)
+    {
+        double fed;
+        feedback.feed(c.loopBack[n], c.fed[n], fed);
+        double x;
+        toRecord(input.humOne(c.humCos[n], c.humSin[n]), fed, c.echoIn[n], c.recordInput[n], x);
+        tapeLoop.record(x, c.motion[n].position);
+    }
     sections.keep(0, tone.bassSection());
     sections.keep(1, feedback.toneSection());
     mix.keepLowpass(sections, 2);
@@ -296,7 +328,6 @@ template <bool Cuts, bool Allpass, bool Ducks> inline void RidoZeze::runSettled(
     loopFeedback.keep(feedback);
     echoTone.keep(tone);
     output.keep(mix, c.x, c.y, count);
-    input.humFrom(c.humCos, c.humSin, c.hum, count);
 }
 
 // Only where the chunk's whole work is inlined into the clone: a stage whose settled step is built for

@@ -117,6 +117,13 @@ private:
         double reverb[kChunk];
     };
 
+    // What the record head takes: the hum, the loop's feed and the conditioned input as far as the echo's
+    // input switch lets it in; for one sample or four side by side.
+    template <typename T>
+    static void toRecord(const T& hum, const T& fed, const T& echoIn, const T& input, T& x)
+    {
+        x = hum + fed + echoIn * input;
+    }
     template <typename T> void run(const T* const* inputs, T* const* outputs, int numSamples);
     // run compiled for AVX2 with FMA: the copies into and out of the chunks take four samples at a time.
     template <typename T> void runFused(const T* const* inputs, T* const* outputs, int numSamples);

@@ -120,10 +120,10 @@ public:
             const Pair out = allpassed<Allpass>(f, s, v);
             std::memcpy(y, &out, sizeof out);
         }
-        // Ducks: the ducker's gains from ducks(), else all 1.
+        // The reverb comes with its level per frame. Ducks: the ducker's gains from ducks(), else all 1.
         template <bool Ducks>
-        void mixLowpassed(const double* echo, const double* reverb, const double* duck, double (*y)[2],
-                          int count) const
+        void mixLowpassed(const double* echo, const double* reverb, const double* reverbLevel,
+                          const double* duck, double (*y)[2], int count) const
         {
             for (int n = 0; n < count; ++n)
             {
@@ -131,7 +131,8 @@ public:
                 std::memcpy(&v, y[n], sizeof v);
                 // Without ducking the gain is an exact 1, which the compiler leaves out.
                 const double g = Ducks ? duck[n] : 1.0;
-                sum<false>(w, v, echoSend(echo[n], w.echoScale, g), reverbSend(reverb[n], g), y[n], y[n]);
+                sum<false>(w, v, echoSend(echo[n], w.echoScale, g), reverbSend(reverb[n] * reverbLevel[n], g),
+                           y[n], y[n]);
             }
         }
 

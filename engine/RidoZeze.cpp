@@ -160,12 +160,24 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
     // samples and stops there, resetting if a ramp down arrives.
     c.reverbRun = reverbOn.current > 0.0 || reverbOn.target > 0.0 ? count : 0;
     c.reverbReset = false;
+    // The input's mono sum goes with the glides' values, in the same pass. Halving is exact, so this is the
+    // division by the number of inputs; the sum starts from +0 as a silent input's always did.
+    const bool both = numInputs == 2;
+    const auto mono = [&](int n, double gain)
+    { return both ? (0.0 + c.x[n][0] + c.x[n][1]) * gain * 0.5 : (0.0 + c.x[n][0]) * gain; };
     if (inputGain.settled() && echoIn.settled() && reverbGain.settled() && !reverbOn.running())
     {
         // Targets change only between blocks: what rests at the chunk's start rests through it.
-        std::fill_n(c.inputGain, count, inputGain.current);
-        std::fill_n(c.echoIn, count, echoIn.current);
-        std::fill_n(c.reverbLevel, c.reverbRun, reverbGain.current * reverbOn.current);
+        const double in = inputGain.current;
+        const double echo = echoIn.current;
+        const double reverb = reverbGain.current * reverbOn.current;
+        for (int n = 0; n < count; ++n)
+        {
+            c.inputGain[n] = in;
+            c.echoIn[n] = echo;
+            c.reverbLevel[n] = reverb;
+            c.inMono[n] = mono(n, in);
+        }
     }
     else
     {
@@ -182,19 +194,8 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
             c.reverbLevel[n] = reverbGain.current * reverbOn.current;
             c.inputGain[n] = inputGain.current;
             c.echoIn[n] = echoIn.current;
+            c.inMono[n] = mono(n, inputGain.current);
         }
-    }
-    // Halving is exact, so this is the division by the number of inputs; the sum starts from +0 as a
-    // silent input's always did.
-    if (numInputs == 2)
-    {
-        for (int n = 0; n < count; ++n)
-            c.inMono[n] = (0.0 + c.x[n][0] + c.x[n][1]) * c.inputGain[n] * 0.5;
-    }
-    else
-    {
-        for (int n = 0; n < count; ++n)
-            c.inMono[n] = (0.0 + c.x[n][0]) * c.inputGain[n];
     }
     tape.run(c.motion, count);
     tapeLoop.play(tape, c.motion, c.headSum, count);
@@ -203,11 +204,7 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
 
     const int reverbRun = c.reverbRun;
     if (reverbRun > 0)
-    {
         spring.process(c.inMono, c.reverb, reverbRun);
-        for (int n = 0; n < reverbRun; ++n)
-            c.reverb[n] *= c.reverbLevel[n];
-    }
     if (c.reverbReset)
         spring.reset();
     std::fill(c.reverb + reverbRun, c.reverb + count, 0.0);
@@ -246,6 +243,8 @@ __attribute__((flatten)) void RidoZeze::runChunk(Chunk& c, int count)
     }
     else
     {
+        for (int n = 0; n < reverbRun; ++n)
+            c.reverb[n] *= c.reverbLevel[n];
         input.condition(c.inMono, c.recordInput, count);
         input.hum(c.hum, count);
         loopFeedback.run(c.playback, c.fed, count);
@@ -292,7 +291,7 @@ template <bool Cuts, bool Allpass, bool Ducks> inline void RidoZeze::runSettled(
     }
     // What waits on no recursion takes whole runs, in vector lanes: the hum and the loop's feed go to the
     // record head without passing through the chunk.
-    mix.template mixLowpassed<Ducks>(c.echo, c.reverb, duck, c.y, count);
+    mix.template mixLowpassed<Ducks>(c.echo, c.reverb, c.reverbLevel, duck, c.y, count);
     int n = 0;
     for (; n + 4 <= count; n += 4)
     {

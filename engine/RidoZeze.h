@@ -99,7 +99,7 @@ private:
         double inputGain[kChunk];
         double echoIn[kChunk];
         // The samples for which the spring runs, from the first, whether it resets after them, and the
-        // reverb's level.
+        // reverb's level at every sample, which the spring's output takes where it is mixed.
         int reverbRun;
         bool reverbReset;
         double reverbLevel[kChunk];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace te1
 {
@@ -177,6 +178,23 @@ KORVANE_SPRING_INLINE void runGroup(Row* s1, Row* s2, Row* buf, int count, int s
     else
         runLanes<V, Exact, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
 }
+
+// The sections after the late quarters in the tank as designed. A lone pass of them waits on their
+// recursions half the time, so process() runs them in the drive's loop, which has room beside its own.
+// Only this count: each copy of the drive's loop adds to the chunk's, and past a number of loops gcc
+// allocates the chunk's registers worse (with a copy for each count it spilled the drive's recursions).
+constexpr int kTailSections = Spring::kSections % 4;
+
+// Whether process()'s own build rounds as the chain kernel does, so that it may run the tail: with no
+// dispatch there is one build; with the chunk's clone the engine runs its chunks in the build for AVX2
+// with FMA exactly where the kernels run in theirs. Elsewhere (the chunk in the baseline build on a CPU
+// with FMA) the kernel runs the tail. Calls from outside the chunk (the tests', the benchmarks') run it
+// in their own build.
+#if defined(KORVANE_CHUNK_CLONE) || !defined(KORVANE_ENGINE_DISPATCH)
+constexpr bool kTailInChunk = true;
+#else
+constexpr bool kTailInChunk = false;
+#endif
 
 // The chain kernels, one per form and target: Spring takes one at prepare. Where the target has them, all
 // eight lanes go in one register, the spare lanes 6 and 7 included; with FMA a section takes three fused
@@ -356,6 +374,7 @@ void Spring::prepare(double fs, bool matching, int sections)
     chains = exact ? chainKernel<true>(cpuFeatures()) : chainKernel<false>(cpuFeatures());
     chainC1 = static_cast<float>(exact ? 2.0 + apA1 : apA1);
     chainC2 = static_cast<float>(exact ? 1.0 - apA2 : apA2);
+    exactChains = exact;
 
     // Group delay of one section at 900 Hz, in samples.
     const double omega = 5654.8667764616275 / fs;
@@ -383,6 +402,7 @@ void Spring::prepare(double fs, bool matching, int sections)
     const bool late = shortest / 2 >= 16 && numStages >= 4;
     aheadSize = late ? std::min(kAheadMax, shortest / 2) : std::min(kAheadMax, shortest);
     lateSections = late ? numStages / 4 : 0;
+    tailBeside = kTailInChunk && late && numStages - 4 * lateSections == kTailSections;
 
     hp1.setCoefficients(rm::rbjHighpass(std::min(hp1Hz, kDirectLimit * fs), hp1Q, fs));
     hp2.setCoefficients(rm::rbjHighpass(std::min(hp2Hz, kDirectLimit * fs), hp2Q, fs));
@@ -473,7 +493,9 @@ bool Spring::silent() const
     return true;
 }
 
-template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
+// extra(t) for every t from 0 to count - 1 in turn, in the drive's loop for all but its last five.
+template <bool Match, typename Extra>
+void Spring::driveWith(const double* in, double* e, int count, const Extra& extra)
 {
     // The six filters in pairs of lanes, each pair's second filter a sample behind its first and each pair a
     // sample behind the one before: every lane takes what the lane before it gave the iteration before, so
@@ -546,6 +568,7 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     {
         step(in[k]);
         e[k - 5] = ly[1] * level;
+        extra(k - 5);
     }
     for (; k < count + 5; ++k)
         edgeStep(k);
@@ -561,6 +584,9 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     lp4b.s1 = ls1[1];
     lp4a.s2 = Match ? ls2[0] : -ls2[0];
     lp4b.s2 = Match ? ls2[1] : -ls2[1];
+    // After the drive's states are put away, so that the two sets are live together only in the loop.
+    for (int t = std::max(count - 5, 0); t < count; ++t)
+        extra(t);
 }
 
 template <bool Match, typename R> void Spring::feedWith(const double* e, const R* rows, double* y, int count)
@@ -645,19 +671,59 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     store(dampPrev, prev);
 }
 
-template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count)
+template <bool Match, bool Exact> void Spring::driveBeside(const double* in, double* e, int count, Row* tail)
+{
+    // The tail's states in locals, which the compiler keeps in registers through the drive's loop.
+    constexpr int N = kTailSections;
+    Row* const s1 = chainS1 + 3 * lateSections;
+    Row* const s2 = chainS2 + 3 * lateSections;
+    Lanes8 p[N];
+    Lanes8 q[N];
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+    {
+        load(p[n], s1[n]);
+        load(q[n], s2[n]);
+    }
+    const Lanes8 a1 = Lanes8{} + chainC1;
+    const Lanes8 a2 = Lanes8{} + chainC2;
+    const auto step = [&](int t)
+    {
+        Lanes8 v;
+        load(v, tail[t]);
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n)
+            section<Lanes8, Exact>(v, p[n], q[n], a1, a2);
+        store(tail[t], v);
+    };
+    driveWith<Match>(in, e, count, step);
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+    {
+        store(s1[n], p[n]);
+        store(s2[n], q[n]);
+    }
+}
+
+template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count, Row* tail)
 {
     double e[kAheadMax];
+    const auto drive = [&](auto match)
+    {
+        constexpr bool Match = decltype(match)::value;
+        const auto none = [](int) {};
+        if (tail == nullptr)
+            driveWith<Match>(in, e, count, none);
+        else if (exactChains)
+            driveBeside<Match, true>(in, e, count, tail);
+        else
+            driveBeside<Match, false>(in, e, count, tail);
+        feedWith<Match>(e, rows, y, count);
+    };
     if (matchActive)
-    {
-        driveWith<true>(in, e, count);
-        feedWith<true>(e, rows, y, count);
-    }
+        drive(std::true_type{});
     else
-    {
-        driveWith<false>(in, e, count);
-        feedWith<false>(e, rows, y, count);
-    }
+        drive(std::false_type{});
 }
 
 void Spring::gather(int offset, Row* rows)
@@ -714,8 +780,10 @@ void Spring::fillAhead()
         chains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, chainC1, chainC2, &spare);
     }
     // Lanes 6 and 7 of the sections after the late ones are spare: what they carry there is never read.
-    chains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, chainC1,
-           chainC2, nullptr);
+    // Where they run beside the drive, process() takes them as it feeds this block.
+    if (!tailBeside)
+        chains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, chainC1,
+               chainC2, nullptr);
     leadingSide ^= 1;
 }
 
@@ -726,7 +794,8 @@ void Spring::process(const double* in, double* out, int count)
         if (aheadPos == aheadCount)
             fillAhead();
         const int n = std::min(count, aheadCount - aheadPos);
-        feed(in, ahead + aheadPos, out, n);
+        // The block filled last is the one whose tail is due.
+        feed(in, ahead + aheadPos, out, n, tailBeside ? leading[leadingSide ^ 1] + aheadPos : nullptr);
         aheadPos += n;
         in += n;
         out += n;
@@ -754,7 +823,7 @@ double Spring::processReference(double x)
             v[lane] = w;
         }
     double y;
-    feed(&x, &v, &y, 1);
+    feed(&x, &v, &y, 1, nullptr);
     return y;
 }
 

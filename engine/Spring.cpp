@@ -11,8 +11,8 @@
 namespace te1
 {
 
-// Where a late quarter runs: lane 6 takes its input from lane `spring` of feed and lane 7 from lane
-// 3 + spring, and their outputs go to the same lanes of drain.
+// Where a late quarter runs: lanes 6 and 7 take their input from lanes 2 * spring and 2 * spring + 1 of
+// feed, and their outputs go to the same lanes of drain.
 struct SpringSpare
 {
     const float (*feed)[Spring::kLanes];
@@ -75,6 +75,27 @@ constexpr int kUnroll = 8;
 
 using Spare = SpringSpare;
 
+// A lane group's lanes in pairs, as doubles: a pair of chain lanes, a spring's two, moves as one.
+template <typename V> using PairsOf = std::conditional_t<sizeof(V) == sizeof(Doubles4), Doubles4, Doubles2>;
+
+// v with its last two lanes replaced by the two floats at pair.
+template <typename V> KORVANE_SPRING_INLINE void insertLastPair(V& v, const float* pair)
+{
+    double bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    if constexpr (sizeof(V) == sizeof(Doubles4))
+        v = __builtin_shufflevector(v, V(Doubles4{bits, bits, bits, bits}), 0, 1, 2, 3, 4, 5, 14, 15);
+    else
+        v = __builtin_shufflevector(v, V(Doubles2{bits, bits}), 0, 1, 6, 7);
+}
+
+template <typename V> KORVANE_SPRING_INLINE void extractLastPair(float* pair, const V& v)
+{
+    const PairsOf<V> pairs = PairsOf<V>(v);
+    const double bits = pairs[sizeof(V) / sizeof(double) - 1];
+    std::memcpy(pair, &bits, sizeof bits);
+}
+
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy,
 // with room for the spare lanes' moves: Feed takes lanes 6 and 7 in from the spare's feed, Drain puts them
@@ -83,12 +104,10 @@ template <typename V, bool Exact, int N, bool Feed, bool Drain>
 KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
                                        const V& a2, const Spare& spare)
 {
-    constexpr int last = sizeof(V) / sizeof(float) - 1;
     // In locals: the stores below may alias whatever the spare points at.
     const Row* const feed = spare.feed;
     Row* const drain = spare.drain;
-    const int out = spare.spring;
-    const int back = 3 + spare.spring;
+    const int pair = 2 * spare.spring;
     V p[N];
     V q[N];
 #pragma GCC unroll 16
@@ -102,19 +121,13 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
         V v;
         load(v, buf[t] + lane);
         if constexpr (Feed)
-        {
-            v[last - 1] = feed[t][out];
-            v[last] = feed[t][back];
-        }
+            insertLastPair(v, feed[t] + pair);
 #pragma GCC unroll 16
         for (int n = 0; n < N; ++n)
             section<V, Exact>(v, p[n], q[n], a1, a2);
         store(buf[t] + lane, v);
         if constexpr (Drain)
-        {
-            drain[t][out] = v[last - 1];
-            drain[t][back] = v[last];
-        }
+            extractLastPair(drain[t] + pair, v);
     };
     // Each section's results land in other registers than its states came from, so a loop of one sample
     // copies them back; unrolled over several samples the compiler rotates them instead.
@@ -291,18 +304,23 @@ KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m,
 using Springs = Doubles4;
 using SpringsFloat = Floats4;
 
-// Lanes 0..2 or 3..5 of a row, float or double, widened to the springs' vector.
-KORVANE_SPRING_INLINE void widen(Springs& v, const float* lanes)
+// The outgoing chains' lanes of a row (0, 2 and 4) and the returning ones' (1, 3 and 5), float or double,
+// widened to the springs' vectors; their lane 3 takes lane 6 or 7, which carry silence there.
+KORVANE_SPRING_INLINE void widen(Springs& out, Springs& back, const float* row)
 {
-    SpringsFloat narrow;
-    load(narrow, lanes);
+    Floats8 r;
+    load(r, row);
+    const SpringsFloat o = __builtin_shufflevector(r, r, 0, 2, 4, 6);
+    const SpringsFloat b = __builtin_shufflevector(r, r, 1, 3, 5, 7);
     // Lane by lane, which the compiler makes one conversion of all four; converting the vector, two halves.
-    v = Springs{narrow[0], narrow[1], narrow[2], narrow[3]};
+    out = Springs{o[0], o[1], o[2], o[3]};
+    back = Springs{b[0], b[1], b[2], b[3]};
 }
 
-KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
+KORVANE_SPRING_INLINE void widen(Springs& out, Springs& back, const double* row)
 {
-    load(v, lanes);
+    out = Springs{row[0], row[2], row[4], row[6]};
+    back = Springs{row[1], row[3], row[5], row[7]};
 }
 
 // The reverse of transposeEight: eight samples' line samples, lanes 0..2 of each the outgoing lines' and
@@ -606,10 +624,8 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     // waves at full precision.
     const auto reflectAt = [&](int t, SpringsFloat& o, SpringsFloat& r, Springs& f)
     {
-        // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
         Springs g;
-        widen(f, rows[t]);
-        widen(g, rows[t] + 3);
+        widen(f, g, rows[t]);
         f *= loss;
         g *= loss;
         if constexpr (Match)
@@ -737,8 +753,8 @@ void Spring::gather(int offset, Row* rows)
                      const float* lines[6];
                      for (int i = 0; i < 3; ++i)
                      {
-                         lines[i] = lineOut[i].data() + at[i];
-                         lines[3 + i] = lineBack[i].data() + at[i];
+                         lines[2 * i] = lineOut[i].data() + at[i];
+                         lines[2 * i + 1] = lineBack[i].data() + at[i];
                      }
                      int m = 0;
                      for (; m + 8 <= n; m += 8)
@@ -809,8 +825,8 @@ double Spring::processReference(double x)
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
-        v[i] = lineOut[i][k];
-        v[3 + i] = lineBack[i][k];
+        v[2 * i] = lineOut[i][k];
+        v[2 * i + 1] = lineBack[i][k];
     }
     for (int lane = 0; lane < 6; ++lane)
         for (int j = 0; j < numStages; ++j)

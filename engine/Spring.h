@@ -18,11 +18,11 @@ struct SpringSpare;
 // a block ahead: what a chain reads for the next aheadSize samples is already in its line, because a
 // line is only overwritten a whole line length after it was written. Where the lines hold two blocks,
 // the chains' last quarters run in the two spare lanes, a block later than the rest: lane 6 takes those
-// of chains 0, 1 and 2 one after another, lane 7 those of 3, 4 and 5, so a block takes three quarters
-// of the vector sections; the few sections after the late ones run in the drive's loop while process()
-// feeds the block before them. The chains run in float; above 48 kHz in a form whose coefficients keep their
-// precision (see prepare). processReference() is the design sample by sample with the chains in double,
-// which process() must reproduce within the tolerance; drive one object with only one of them between
+// of the three outgoing chains one after another, lane 7 those of the returning ones, so a block takes three
+// quarters of the vector sections; the few sections after the late ones run in the drive's loop while
+// process() feeds the block before them. The chains run in float; above 48 kHz in a form whose coefficients
+// keep their precision (see prepare). processReference() is the design sample by sample with the chains in
+// double, which process() must reproduce within the tolerance; drive one object with only one of them between
 // resets, since process() keeps the chain states up to two blocks ahead and in its own order.
 class Spring
 {
@@ -30,7 +30,7 @@ public:
     static constexpr int MAXN = 96;
     // The tank's dispersion sections per chain.
     static constexpr int kSections = 51;
-    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 spare.
+    // Chain lanes: 2 * i the outgoing chain of spring i + 1, 2 * i + 1 its returning one, 6 and 7 spare.
     static constexpr int kLanes = 8;
     static constexpr int kAheadMax = 64;
     // A chain kernel: count samples of rows through `stages` sections from states s1, s2 on, with the

@@ -110,6 +110,7 @@ TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motio
     int playing[3];
     Clearance clears[3];
     bool steady[3];
+    std::int64_t reach[3];
     int heads = 0;
     bool allSteady = true;
     for (int k = 0; k < 3; ++k)
@@ -132,13 +133,15 @@ TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motio
                                    first.clock, last.clock)
                 : Clearance::none;
         // Standing still, the head's reads lie at or before the last one's place on the tape (a bump only
-        // holds them back); the search ends before the last sample written, so its stamps and the
-        // neighbours of its places lie between the sample before it and the one after the last written,
-        // in order unless they cross the ring's end, which the straight form takes.
-        const std::size_t start = static_cast<std::size_t>(readIndex[k] & ringMask);
+        // holds them back); the search ends before the last sample written, or before a stamp past that
+        // place, so its stamps and the neighbours of its places lie between the sample before it and the
+        // one after that: in order unless they cross the ring's end, which the straight form takes.
+        const double qLast = last.position - last.headPos[k];
+        const std::int64_t start = readIndex[k] & ringMask;
+        reach[heads] = searchReach(k, qLast, count);
         const bool still = settled && gain[k].current != 0.0 && last.headPos[k] == first.headPos[k] &&
-                           searchStaysInside(k, last.position - last.headPos[k], writeCount + count - 1) &&
-                           start - 1 < ringSize - 1 - static_cast<std::size_t>(writeCount - readIndex[k]);
+                           searchStaysInside(k, qLast, writeCount + count - 1) && start >= 1 &&
+                           start + reach[heads] + 1 < ringSize;
         playing[heads] = k;
         clears[heads] = clear;
         steady[heads] = still;
@@ -146,15 +149,15 @@ TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motio
         ++heads;
     }
     if (allSteady && heads == 3)
-        playSteady<3>(playing, clears, transport, motion, headSum, count);
+        playSteady<3>(playing, clears, reach, transport, motion, headSum, count);
     else if (allSteady && heads == 2)
-        playSteady<2>(playing, clears, transport, motion, headSum, count);
+        playSteady<2>(playing, clears, reach, transport, motion, headSum, count);
     else
         for (int j = 0; j < heads; ++j)
         {
             const int k = playing[j];
             if (steady[j])
-                playSteady<1>(playing + j, clears + j, transport, motion, headSum, count);
+                playSteady<1>(playing + j, clears + j, reach + j, transport, motion, headSum, count);
             else if (clears[j] == Clearance::quiet)
                 playHead<Clearance::quiet>(k, transport, motion, headSum, count);
             else if (clears[j] == Clearance::bump)
@@ -182,8 +185,9 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
 }
 
 template <int heads>
-void TapeLoop::playSteady(const int* ks, const Splice::Clearance* clears, TapeTransport& transport,
-                          const TapeTransport::Motion* motion, double* headSum, int count)
+void TapeLoop::playSteady(const int* ks, const Splice::Clearance* clears, const std::int64_t* reach,
+                          TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                          int count)
 {
     const double* stamp = tapeStamp.data();
     // Each head's stamp after its search's place, where it started and the stamp after the last one
@@ -196,7 +200,7 @@ void TapeLoop::playSteady(const int* ks, const Splice::Clearance* clears, TapeTr
         const std::int64_t i = readIndex[ks[j]];
         from[j] = stamp + (i & ringMask) + 1;
         next[j] = from[j];
-        end[j] = from[j] - 1 + (writeCount - i);
+        end[j] = from[j] - 1 + reach[j];
     }
     // The heads' reads and their gains times the splice's dip at each, a piece at a time.
     double reads[heads][piece];
@@ -336,6 +340,15 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     // Where the next chunk's search will land, long out of the caches by then unless asked for now.
     __builtin_prefetch(tapeStamp.data() + ((readIndex[k] + count) & ringMask));
     return true;
+}
+
+std::int64_t TapeLoop::searchReach(int k, double qLast, int count) const
+{
+    // The search moves on about a sample a read.
+    const std::int64_t i = readIndex[k];
+    const std::int64_t near = std::min<std::int64_t>(count + count / 4 + 8, writeCount - 1 - i);
+    return near > 0 && tapeStamp[static_cast<std::size_t>((i + near) & ringMask)] > qLast ? near
+                                                                                          : writeCount - i;
 }
 
 bool TapeLoop::searchStaysInside(int k, double qLast, std::int64_t w) const

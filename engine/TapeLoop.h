@@ -70,12 +70,13 @@ private:
     void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                   int count);
     // The same for the heads ks (in their order) standing still, each gain staying as it is, not 0, each
-    // search staying inside (see searchStaysInside()) and off the ring's end over the chunk, head ks[j]'s
-    // reads as clears[j] has them: their reads four at a time side by side, the heads' parts added one
-    // after the other.
+    // search staying inside (see searchStaysInside()) and, as far as reach[j] (see searchReach()), off the
+    // ring's end over the chunk, head ks[j]'s reads as clears[j] has them: their reads four at a time side
+    // by side, the heads' parts added one after the other.
     template <int heads>
-    void playSteady(const int* ks, const Splice::Clearance* clears, TapeTransport& transport,
-                    const TapeTransport::Motion* motion, double* headSum, int count);
+    void playSteady(const int* ks, const Splice::Clearance* clears, const std::int64_t* reach,
+                    TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                    int count);
     // Such a head k's count reads at the motions and its gain times the splice's dip at each.
     void steadyReads(int k, Splice::Clearance clear, TapeTransport& transport,
                      const TapeTransport::Motion* motion, int count, double* reads, double* scales);
@@ -87,6 +88,9 @@ private:
     // the dip at each.
     static void spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
                             double* reads, double* scales);
+    // How many samples on from head k's place its search for reads no later than qLast over count reads
+    // may look at most: to a stamp past qLast near by, else to the one after the last sample written.
+    std::int64_t searchReach(int k, double qLast, int count) const;
     // Whether head k's search over the w samples written, for reads no later than qLast, ends before
     // the samples still to be recorded and within the ring's history.
     bool searchStaysInside(int k, double qLast, std::int64_t w) const;

@@ -55,8 +55,8 @@ public:
 
 private:
     static constexpr int ringMask = ringSize - 1;
-    // Up to this many of a steady head's reads through the splice in full are taken at once.
-    static constexpr int piece = 64;
+    // Up to this many of the steady heads' reads are taken ahead at once (an engine chunk's worth).
+    static constexpr int piece = 128;
     static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 

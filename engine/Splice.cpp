@@ -3,7 +3,6 @@
 #include "Maths.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <cmath>
 #include <cstdint>

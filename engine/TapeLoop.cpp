@@ -21,10 +21,8 @@ inline void catmullRom(const T& xm, const T& x0, const T& x1, const T& x2, const
                     f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }
 
-// Head k's read position at m, through as much of the splice as the chunk's clearance leaves to do;
-// spliceGain gets the dip where the splice reads in full.
-// Four values as lanes, in registers: a wide load of narrow stores would stall, and element by element the
-// compiler clears a half with an instruction some tools cannot decode.
+// Four values stored as lanes, put together in registers: a wide load of narrow stores would stall, and
+// element by element the compiler clears a half with an instruction some tools cannot decode.
 inline void store(double a, double b, double c, double d, double* to)
 {
     const Doubles2 low = {a, b};
@@ -33,6 +31,8 @@ inline void store(double a, double b, double c, double d, double* to)
     std::memcpy(to, &lanes, sizeof lanes);
 }
 
+// Head k's read position at m, through as much of the splice as the chunk's clearance leaves to do;
+// spliceGain gets the dip where the splice reads in full.
 template <Splice::Clearance clear>
 inline double readAt(int k, TapeTransport& transport, const TapeTransport::Motion& m, bool playing,
                      double& spliceGain)

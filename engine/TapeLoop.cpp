@@ -278,7 +278,8 @@ void TapeLoop::spliceReads(int k, Splice& splice, const TapeTransport::Motion* m
                            double* reads, double* scales)
 {
     double r[piece];
-    double u[piece];
+    // Set throughout, as some compilers cannot tell that the dip reads only the count phases set.
+    double u[piece] = {};
     double gains[piece];
     for (int n = 0; n < count; ++n)
     {

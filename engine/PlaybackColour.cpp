@@ -97,7 +97,9 @@ void within(const Lanes& x, double limit, Lanes& out)
 {
     const Lanes high = Lanes{} + limit;
     const Lanes low = -high;
-    out = x < low ? low : (high < x ? high : x);
+    // x < low ? low : (high < x ? high : x), NaN through, as a minimum and a maximum: no compare and blend.
+    const Lanes below = high < x ? high : x;
+    out = below < low ? low : below;
 }
 
 void magnitude(double v, double& out)
@@ -143,6 +145,8 @@ template <typename T> void saturateAt(const T& x, double limit, T& out)
 void saturateRun(double* x, int count, double limit)
 {
     int n = 0;
+    // Rolled: the chunk's code is fetched anew each chunk, so the loop's size costs more than its branches.
+#pragma GCC unroll 1
     for (; n + 4 <= count; n += 4)
     {
         Lanes v;
@@ -416,9 +420,10 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
         {
             if (departs(n))
                 redesign(n);
-            x[n - from] = filtered(n);
-            for (++n; n < to && !departs(n); ++n)
+            // One copy of the filters' step, for the size of the chunk's code.
+            do
                 x[n - from] = filtered(n);
+            while (++n < to && !departs(n));
         }
     };
     // Sample n from the saturation's s on.
@@ -426,8 +431,10 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
     {
         Lanes z = {s, s, s, s};
         if constexpr (Matching)
+        {
             z = pre0 * s + pre1 * agePreIn;
-        agePreIn = s;
+            agePreIn = s;
+        }
         onePoleStep(ageState, ageCoef, z);
         Lanes age;
         runSection(ageState, age, b0, b1, b2, a1, a2, s1, s2);
@@ -465,6 +472,8 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
                     s = direct + oversampledShare * (s - direct);
                 }
                 aged(at + i, s);
+                if constexpr (!Matching)
+                    agePreIn = s;
             }
         }
     }
@@ -479,6 +488,9 @@ void PlaybackColour::run(const double* headSum, const TapeTransport::Motion* mot
             saturateRun(x, piece, clampAt);
             for (int i = 0; i < piece; ++i)
                 aged(at + i, x[i]);
+            // Outside matching the pre-section's last input is only kept, so the loop broadcasts from memory.
+            if constexpr (!Matching)
+                agePreIn = x[piece - 1];
         }
     }
 

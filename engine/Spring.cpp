@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace te1
 {
 
-// Where a late quarter runs: lane 6 takes its input from lane `spring` of feed and lane 7 from lane
-// 3 + spring, and their outputs go to the same lanes of drain.
+// Where a late quarter runs: lanes 6 and 7 take their input from lanes 2 * spring and 2 * spring + 1 of
+// feed, and their outputs go to the same lanes of drain.
 struct SpringSpare
 {
     const float (*feed)[Spring::kLanes];
@@ -74,6 +75,27 @@ constexpr int kUnroll = 8;
 
 using Spare = SpringSpare;
 
+// A lane group's lanes in pairs, as doubles: a pair of chain lanes, a spring's two, moves as one.
+template <typename V> using PairsOf = std::conditional_t<sizeof(V) == sizeof(Doubles4), Doubles4, Doubles2>;
+
+// v with its last two lanes replaced by the two floats at pair.
+template <typename V> KORVANE_SPRING_INLINE void insertLastPair(V& v, const float* pair)
+{
+    double bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    if constexpr (sizeof(V) == sizeof(Doubles4))
+        v = __builtin_shufflevector(v, V(Doubles4{bits, bits, bits, bits}), 0, 1, 2, 3, 4, 5, 14, 15);
+    else
+        v = __builtin_shufflevector(v, V(Doubles2{bits, bits}), 0, 1, 6, 7);
+}
+
+template <typename V> KORVANE_SPRING_INLINE void extractLastPair(float* pair, const V& v)
+{
+    const PairsOf<V> pairs = PairsOf<V>(v);
+    const double bits = pairs[sizeof(V) / sizeof(double) - 1];
+    std::memcpy(pair, &bits, sizeof bits);
+}
+
 // Runs count samples of the lanes from `lane` on through N consecutive sections, keeping their states in
 // registers across the block. The sections' recursions are independent, so N of them keep the core busy,
 // with room for the spare lanes' moves: Feed takes lanes 6 and 7 in from the spare's feed, Drain puts them
@@ -82,12 +104,10 @@ template <typename V, bool Exact, int N, bool Feed, bool Drain>
 KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, int lane, const V& a1,
                                        const V& a2, const Spare& spare)
 {
-    constexpr int last = sizeof(V) / sizeof(float) - 1;
     // In locals: the stores below may alias whatever the spare points at.
     const Row* const feed = spare.feed;
     Row* const drain = spare.drain;
-    const int out = spare.spring;
-    const int back = 3 + spare.spring;
+    const int pair = 2 * spare.spring;
     V p[N];
     V q[N];
 #pragma GCC unroll 16
@@ -101,19 +121,13 @@ KORVANE_SPRING_INLINE void runSections(Row* s1, Row* s2, Row* buf, int count, in
         V v;
         load(v, buf[t] + lane);
         if constexpr (Feed)
-        {
-            v[last - 1] = feed[t][out];
-            v[last] = feed[t][back];
-        }
+            insertLastPair(v, feed[t] + pair);
 #pragma GCC unroll 16
         for (int n = 0; n < N; ++n)
             section<V, Exact>(v, p[n], q[n], a1, a2);
         store(buf[t] + lane, v);
         if constexpr (Drain)
-        {
-            drain[t][out] = v[last - 1];
-            drain[t][back] = v[last];
-        }
+            extractLastPair(drain[t] + pair, v);
     };
     // Each section's results land in other registers than its states came from, so a loop of one sample
     // copies them back; unrolled over several samples the compiler rotates them instead.
@@ -177,6 +191,23 @@ KORVANE_SPRING_INLINE void runGroup(Row* s1, Row* s2, Row* buf, int count, int s
     else
         runLanes<V, Exact, G, false>(s1, s2, buf, count, stages, lane, a1, a2, Spare{});
 }
+
+// The sections after the late quarters in the tank as designed. A lone pass of them waits on their
+// recursions half the time, so process() runs them in the drive's loop, which has room beside its own.
+// Only this count: each copy of the drive's loop adds to the chunk's, and past a number of loops gcc
+// allocates the chunk's registers worse (with a copy for each count it spilled the drive's recursions).
+constexpr int kTailSections = Spring::kSections % 4;
+
+// Whether process()'s own build rounds as the chain kernel does, so that it may run the tail: with no
+// dispatch there is one build; with the chunk's clone the engine runs its chunks in the build for AVX2
+// with FMA exactly where the kernels run in theirs. Elsewhere (the chunk in the baseline build on a CPU
+// with FMA) the kernel runs the tail. Calls from outside the chunk (the tests', the benchmarks') run it
+// in their own build.
+#if defined(KORVANE_CHUNK_CLONE) || !defined(KORVANE_ENGINE_DISPATCH)
+constexpr bool kTailInChunk = true;
+#else
+constexpr bool kTailInChunk = false;
+#endif
 
 // The chain kernels, one per form and target: Spring takes one at prepare. Where the target has them, all
 // eight lanes go in one register, the spare lanes 6 and 7 included; with FMA a section takes three fused
@@ -273,18 +304,23 @@ KORVANE_SPRING_INLINE void transposeEight(const float* const (&lines)[6], int m,
 using Springs = Doubles4;
 using SpringsFloat = Floats4;
 
-// Lanes 0..2 or 3..5 of a row, float or double, widened to the springs' vector.
-KORVANE_SPRING_INLINE void widen(Springs& v, const float* lanes)
+// The outgoing chains' lanes of a row (0, 2 and 4) and the returning ones' (1, 3 and 5), float or double,
+// widened to the springs' vectors; their lane 3 takes lane 6 or 7, which carry silence there.
+KORVANE_SPRING_INLINE void widen(Springs& out, Springs& back, const float* row)
 {
-    SpringsFloat narrow;
-    load(narrow, lanes);
+    Floats8 r;
+    load(r, row);
+    const SpringsFloat o = __builtin_shufflevector(r, r, 0, 2, 4, 6);
+    const SpringsFloat b = __builtin_shufflevector(r, r, 1, 3, 5, 7);
     // Lane by lane, which the compiler makes one conversion of all four; converting the vector, two halves.
-    v = Springs{narrow[0], narrow[1], narrow[2], narrow[3]};
+    out = Springs{o[0], o[1], o[2], o[3]};
+    back = Springs{b[0], b[1], b[2], b[3]};
 }
 
-KORVANE_SPRING_INLINE void widen(Springs& v, const double* lanes)
+KORVANE_SPRING_INLINE void widen(Springs& out, Springs& back, const double* row)
 {
-    load(v, lanes);
+    out = Springs{row[0], row[2], row[4], row[6]};
+    back = Springs{row[1], row[3], row[5], row[7]};
 }
 
 // The reverse of transposeEight: eight samples' line samples, lanes 0..2 of each the outgoing lines' and
@@ -356,6 +392,7 @@ void Spring::prepare(double fs, bool matching, int sections)
     chains = exact ? chainKernel<true>(cpuFeatures()) : chainKernel<false>(cpuFeatures());
     chainC1 = static_cast<float>(exact ? 2.0 + apA1 : apA1);
     chainC2 = static_cast<float>(exact ? 1.0 - apA2 : apA2);
+    exactChains = exact;
 
     // Group delay of one section at 900 Hz, in samples.
     const double omega = 5654.8667764616275 / fs;
@@ -383,6 +420,7 @@ void Spring::prepare(double fs, bool matching, int sections)
     const bool late = shortest / 2 >= 16 && numStages >= 4;
     aheadSize = late ? std::min(kAheadMax, shortest / 2) : std::min(kAheadMax, shortest);
     lateSections = late ? numStages / 4 : 0;
+    tailBeside = kTailInChunk && late && numStages - 4 * lateSections == kTailSections;
 
     hp1.setCoefficients(rm::rbjHighpass(std::min(hp1Hz, kDirectLimit * fs), hp1Q, fs));
     hp2.setCoefficients(rm::rbjHighpass(std::min(hp2Hz, kDirectLimit * fs), hp2Q, fs));
@@ -473,7 +511,9 @@ bool Spring::silent() const
     return true;
 }
 
-template <bool Match> void Spring::driveWith(const double* in, double* e, int count)
+// extra(t) for every t from 0 to count - 1 in turn, in the drive's loop for all but its last five.
+template <bool Match, typename Extra>
+void Spring::driveWith(const double* in, double* e, int count, const Extra& extra)
 {
     // The six filters in pairs of lanes, each pair's second filter a sample behind its first and each pair a
     // sample behind the one before: every lane takes what the lane before it gave the iteration before, so
@@ -546,6 +586,7 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     {
         step(in[k]);
         e[k - 5] = ly[1] * level;
+        extra(k - 5);
     }
     for (; k < count + 5; ++k)
         edgeStep(k);
@@ -561,6 +602,9 @@ template <bool Match> void Spring::driveWith(const double* in, double* e, int co
     lp4b.s1 = ls1[1];
     lp4a.s2 = Match ? ls2[0] : -ls2[0];
     lp4b.s2 = Match ? ls2[1] : -ls2[1];
+    // After the drive's states are put away, so that the two sets are live together only in the loop.
+    for (int t = std::max(count - 5, 0); t < count; ++t)
+        extra(t);
 }
 
 template <bool Match, typename R> void Spring::feedWith(const double* e, const R* rows, double* y, int count)
@@ -580,10 +624,8 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     // waves at full precision.
     const auto reflectAt = [&](int t, SpringsFloat& o, SpringsFloat& r, Springs& f)
     {
-        // Lanes 0..2 of the row are the outgoing chains, 3..5 the returning ones.
         Springs g;
-        widen(f, rows[t]);
-        widen(g, rows[t] + 3);
+        widen(f, g, rows[t]);
         f *= loss;
         g *= loss;
         if constexpr (Match)
@@ -645,19 +687,59 @@ template <bool Match, typename R> void Spring::feedWith(const double* e, const R
     store(dampPrev, prev);
 }
 
-template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count)
+template <bool Match, bool Exact> void Spring::driveBeside(const double* in, double* e, int count, Row* tail)
+{
+    // The tail's states in locals, which the compiler keeps in registers through the drive's loop.
+    constexpr int N = kTailSections;
+    Row* const s1 = chainS1 + 3 * lateSections;
+    Row* const s2 = chainS2 + 3 * lateSections;
+    Lanes8 p[N];
+    Lanes8 q[N];
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+    {
+        load(p[n], s1[n]);
+        load(q[n], s2[n]);
+    }
+    const Lanes8 a1 = Lanes8{} + chainC1;
+    const Lanes8 a2 = Lanes8{} + chainC2;
+    const auto step = [&](int t)
+    {
+        Lanes8 v;
+        load(v, tail[t]);
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n)
+            section<Lanes8, Exact>(v, p[n], q[n], a1, a2);
+        store(tail[t], v);
+    };
+    driveWith<Match>(in, e, count, step);
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+    {
+        store(s1[n], p[n]);
+        store(s2[n], q[n]);
+    }
+}
+
+template <typename R> void Spring::feed(const double* in, const R* rows, double* y, int count, Row* tail)
 {
     double e[kAheadMax];
+    const auto drive = [&](auto match)
+    {
+        constexpr bool Match = decltype(match)::value;
+        const auto none = [](int) {};
+        if (tail == nullptr)
+            driveWith<Match>(in, e, count, none);
+        else if (exactChains)
+            driveBeside<Match, true>(in, e, count, tail);
+        else
+            driveBeside<Match, false>(in, e, count, tail);
+        feedWith<Match>(e, rows, y, count);
+    };
     if (matchActive)
-    {
-        driveWith<true>(in, e, count);
-        feedWith<true>(e, rows, y, count);
-    }
+        drive(std::true_type{});
     else
-    {
-        driveWith<false>(in, e, count);
-        feedWith<false>(e, rows, y, count);
-    }
+        drive(std::false_type{});
 }
 
 void Spring::gather(int offset, Row* rows)
@@ -671,8 +753,8 @@ void Spring::gather(int offset, Row* rows)
                      const float* lines[6];
                      for (int i = 0; i < 3; ++i)
                      {
-                         lines[i] = lineOut[i].data() + at[i];
-                         lines[3 + i] = lineBack[i].data() + at[i];
+                         lines[2 * i] = lineOut[i].data() + at[i];
+                         lines[2 * i + 1] = lineBack[i].data() + at[i];
                      }
                      int m = 0;
                      for (; m + 8 <= n; m += 8)
@@ -714,8 +796,10 @@ void Spring::fillAhead()
         chains(chainS1 + i * late, chainS2 + i * late, next, aheadSize, late, chainC1, chainC2, &spare);
     }
     // Lanes 6 and 7 of the sections after the late ones are spare: what they carry there is never read.
-    chains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, chainC1,
-           chainC2, nullptr);
+    // Where they run beside the drive, process() takes them as it feeds this block.
+    if (!tailBeside)
+        chains(chainS1 + 3 * late, chainS2 + 3 * late, next, aheadSize, leadingStages - 3 * late, chainC1,
+               chainC2, nullptr);
     leadingSide ^= 1;
 }
 
@@ -726,7 +810,8 @@ void Spring::process(const double* in, double* out, int count)
         if (aheadPos == aheadCount)
             fillAhead();
         const int n = std::min(count, aheadCount - aheadPos);
-        feed(in, ahead + aheadPos, out, n);
+        // The block filled last is the one whose tail is due.
+        feed(in, ahead + aheadPos, out, n, tailBeside ? leading[leadingSide ^ 1] + aheadPos : nullptr);
         aheadPos += n;
         in += n;
         out += n;
@@ -740,8 +825,8 @@ double Spring::processReference(double x)
     for (int i = 0; i < 3; ++i)
     {
         const std::size_t k = static_cast<std::size_t>(lineIndex[i]);
-        v[i] = lineOut[i][k];
-        v[3 + i] = lineBack[i][k];
+        v[2 * i] = lineOut[i][k];
+        v[2 * i + 1] = lineBack[i][k];
     }
     for (int lane = 0; lane < 6; ++lane)
         for (int j = 0; j < numStages; ++j)
@@ -754,7 +839,7 @@ double Spring::processReference(double x)
             v[lane] = w;
         }
     double y;
-    feed(&x, &v, &y, 1);
+    feed(&x, &v, &y, 1, nullptr);
     return y;
 }
 

@@ -18,10 +18,11 @@ struct SpringSpare;
 // a block ahead: what a chain reads for the next aheadSize samples is already in its line, because a
 // line is only overwritten a whole line length after it was written. Where the lines hold two blocks,
 // the chains' last quarters run in the two spare lanes, a block later than the rest: lane 6 takes those
-// of chains 0, 1 and 2 one after another, lane 7 those of 3, 4 and 5, so a block takes three quarters
-// of the vector sections. The chains run in float; above 48 kHz in a form whose coefficients keep their
-// precision (see prepare). processReference() is the design sample by sample with the chains in double,
-// which process() must reproduce within the tolerance; drive one object with only one of them between
+// of the three outgoing chains one after another, lane 7 those of the returning ones, so a block takes three
+// quarters of the vector sections; the few sections after the late ones run in the drive's loop while
+// process() feeds the block before them. The chains run in float; above 48 kHz in a form whose coefficients
+// keep their precision (see prepare). processReference() is the design sample by sample with the chains in
+// double, which process() must reproduce within the tolerance; drive one object with only one of them between
 // resets, since process() keeps the chain states up to two blocks ahead and in its own order.
 class Spring
 {
@@ -29,7 +30,7 @@ public:
     static constexpr int MAXN = 96;
     // The tank's dispersion sections per chain.
     static constexpr int kSections = 51;
-    // Chain lanes: 0..2 the outgoing chains of springs 1..3, 3..5 the returning ones, 6 and 7 spare.
+    // Chain lanes: 2 * i the outgoing chain of spring i + 1, 2 * i + 1 its returning one, 6 and 7 spare.
     static constexpr int kLanes = 8;
     static constexpr int kAheadMax = 64;
     // A chain kernel: count samples of rows through `stages` sections from states s1, s2 on, with the
@@ -99,9 +100,12 @@ private:
 
     // The drive filters on in, then damping, reflection and line writes for count (at most kAheadMax)
     // samples from the chain outputs in rows and the drive e; y is the sum of the outgoing waves. Two loops:
-    // in one, the drive's and the damping's states do not fit the registers.
-    template <typename R> void feed(const double* in, const R* rows, double* y, int count);
-    template <bool Match> void driveWith(const double* in, double* e, int count);
+    // in one, the drive's and the damping's states do not fit the registers. tail, where not null: the rows
+    // of the block filled last, which the chains' sections after the late ones take in the drive's loop.
+    template <typename R> void feed(const double* in, const R* rows, double* y, int count, Row* tail);
+    template <bool Match, bool Exact> void driveBeside(const double* in, double* e, int count, Row* tail);
+    template <bool Match, typename Extra>
+    void driveWith(const double* in, double* e, int count, const Extra& extra);
     template <bool Match, typename R> void feedWith(const double* e, const R* rows, double* y, int count);
     void fillAhead();
     // Copies aheadSize samples of the lines from `offset` samples after their positions into lanes 0..5.
@@ -114,6 +118,7 @@ private:
     double apA2 = 0.0;
     float chainC1 = 0.0f;
     float chainC2 = 0.0f;
+    bool exactChains = false;
     ChainKernel chains = nullptr;
     int lineLength[3] = {1, 1, 1};
     double decay[4] = {};
@@ -141,6 +146,8 @@ private:
     bool leadingPrimed = false;
     // Sections a chain runs late, in the spare lanes (0: none, every section runs in its own lane).
     int lateSections = 0;
+    // Whether the sections after the late ones run in process()'s drive loop rather than in the kernel.
+    bool tailBeside = false;
     int aheadSize = 1;
     int aheadCount = 0;
     int aheadPos = 0;

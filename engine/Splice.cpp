@@ -3,7 +3,6 @@
 #include "Maths.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <cmath>
 #include <cstdint>
@@ -15,15 +14,20 @@ namespace
 constexpr double kLn10 = 2.30258509299404568402;
 
 // cos(x) for |x| < pi / 2 as its series, nested (1 - x^2 / 2 (1 - x^2 / 12 (1 - ...))): the terms past the
-// twentieth power lie below the rounding.
-void cosSeries(const Doubles4& x, Doubles4& c)
+// twentieth power lie below the rounding. Each series is a chain of steps: several side by side overlap.
+template <int rows> void cosSeries(const Doubles4 (&x)[rows], Doubles4 (&c)[rows])
 {
     static constexpr double factors[10] = {1.0 / 380.0, 1.0 / 306.0, 1.0 / 240.0, 1.0 / 182.0, 1.0 / 132.0,
                                            1.0 / 90.0,  1.0 / 56.0,  1.0 / 30.0,  1.0 / 12.0,  1.0 / 2.0};
-    const Doubles4 y = x * x;
-    c = Doubles4{} + 1.0;
+    Doubles4 y[rows];
+    for (int i = 0; i < rows; ++i)
+    {
+        y[i] = x[i] * x[i];
+        c[i] = Doubles4{} + 1.0;
+    }
     for (double f : factors)
-        c = 1.0 - y * f * c;
+        for (int i = 0; i < rows; ++i)
+            c[i] = 1.0 - y[i] * f * c[i];
 }
 } // namespace
 
@@ -46,16 +50,11 @@ void Splice::reset()
 
 double Splice::read(int k, double q, bool playing, double clock, double headPos, double speed, double& gain)
 {
-    double u[lanes];
-    const double r = readPhase(k, q, clock, headPos, speed, u[0]);
+    double u;
+    const double r = readPhase(k, q, clock, headPos, speed, u);
     gain = 1.0;
     if (playing)
-    {
-        std::fill_n(u + 1, lanes - 1, u[0]);
-        double g[lanes];
-        dipGains(u, g, 1);
-        gain = g[0];
-    }
+        dipGains(&u, &gain, 1);
     return r;
 }
 
@@ -83,37 +82,54 @@ double Splice::readPhase(int k, double q, double clock, double headPos, double s
     return q - speed * offset;
 }
 
-void Splice::dipGains(const double (&u)[lanes], double (&gain)[lanes], int count)
+void Splice::dipGains(const double* u, double* gain, int count)
 {
-    // The shape's series and divisions take the four phases side by side; the library's exp one at a time.
+    // The shape's series and divisions take the phases side by side, four rows of four at a time; the
+    // library's exp one at a time.
     using Lanes = Doubles4;
-    Lanes p;
-    std::memcpy(&p, u, sizeof p);
-    const Lanes z = (p - dipCentre) / dipWidth;
-    Lanes c;
-    cosSeries(z * kPi / 2.0, c);
-    const Lanes zero = {};
-    const Lanes one = zero + 1.0;
-    Lanes shape = -dipDb * c * c;
-    shape = ((z < one) & (z > -one)) ? shape : zero;
-    Lanes zn[2];
-    for (int n = 0; n < 2; ++n)
-        zn[n] = (p - notchCentre[n]) / notchWidth[n];
-    for (int l = 0; l < count; ++l)
+    constexpr int rows = 4;
+    for (int from = 0; from < count; from += rows * lanes)
     {
-        gain[l] = 1.0;
-        if (!(u[l] <= dipEnd))
-            continue;
-        double db = shape[l];
-        for (int n = 0; n < 2; ++n)
+        const int last = std::min(count - from, rows * lanes) - 1;
+        Lanes p[rows];
+        Lanes z[rows];
+        Lanes x[rows];
+        for (int i = 0; i < rows; ++i)
         {
-            const double x = zn[n][l];
-            if (std::fabs(x) < 5.0)
-                db -= notchDb[n] * std::exp(-x * x / 2.0);
+            for (int l = 0; l < lanes; ++l)
+                p[i][l] = u[from + std::min(i * lanes + l, last)];
+            z[i] = (p[i] - dipCentre) / dipWidth;
+            x[i] = z[i] * kPi / 2.0;
         }
-        // 10^(db / 20), to a unit of rounding.
-        if (db != 0.0)
-            gain[l] = std::exp(db * (kLn10 / 20.0));
+        Lanes c[rows];
+        cosSeries(x, c);
+        for (int i = 0; i < rows && i * lanes <= last; ++i)
+        {
+            const Lanes zero = {};
+            const Lanes one = zero + 1.0;
+            Lanes shape = -dipDb * c[i] * c[i];
+            shape = ((z[i] < one) & (z[i] > -one)) ? shape : zero;
+            Lanes zn[2];
+            for (int n = 0; n < 2; ++n)
+                zn[n] = (p[i] - notchCentre[n]) / notchWidth[n];
+            for (int l = 0; l < lanes && i * lanes + l <= last; ++l)
+            {
+                double& g = gain[from + i * lanes + l];
+                g = 1.0;
+                if (!(p[i][l] <= dipEnd))
+                    continue;
+                double db = shape[l];
+                for (int n = 0; n < 2; ++n)
+                {
+                    const double v = zn[n][l];
+                    if (std::fabs(v) < 5.0)
+                        db -= notchDb[n] * std::exp(-v * v / 2.0);
+                }
+                // 10^(db / 20), to a unit of rounding.
+                if (db != 0.0)
+                    g = std::exp(db * (kLn10 / 20.0));
+            }
+        }
     }
 }
 

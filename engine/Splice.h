@@ -25,10 +25,10 @@ public:
     // the read position and sets gain (the level dip; 1 for a head that does not play).
     double read(int k, double q, bool playing, double clock, double headPos, double speed, double& gain);
     // read() in two parts: the read position, the head's record moving on, with the phase u past the
-    // splice; then the dip's gains at the first count (up to four) of such phases.
+    // splice; then the dip's gains at count such phases.
     static constexpr int lanes = 4;
     double readPhase(int k, double q, double clock, double headPos, double speed, double& u);
-    static void dipGains(const double (&u)[lanes], double (&gain)[lanes], int count);
+    static void dipGains(const double* u, double* gain, int count);
     // Head k reading from qFirst (at clockFirst) up to qLast over a few samples, forward: when no bump
     // runs and none can start, takes the last read as read() would and returns true (the reads are then
     // the q themselves); otherwise changes nothing and returns false.

@@ -21,6 +21,16 @@ inline void catmullRom(const T& xm, const T& x0, const T& x1, const T& x2, const
                     f * (xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2 + f * (1.5 * (x0 - x1) + 0.5 * (x2 - xm))));
 }
 
+// Four values stored as lanes, put together in registers: a wide load of narrow stores would stall, and
+// element by element the compiler clears a half with an instruction some tools cannot decode.
+inline void store(double a, double b, double c, double d, double* to)
+{
+    const Doubles2 low = {a, b};
+    const Doubles2 high = {c, d};
+    const Doubles4 lanes = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
 // Head k's read position at m, through as much of the splice as the chunk's clearance leaves to do;
 // spliceGain gets the dip where the splice reads in full.
 template <Splice::Clearance clear>
@@ -94,8 +104,15 @@ TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motio
     const TapeTransport::Motion& last = motion[count - 1];
     Splice& splice = transport.spliceOf();
     std::fill(headSum, headSum + count, 0.0);
-    // The heads are independent of one another: each takes the chunk in turn, and the sums add their
-    // parts in the order of the heads.
+    using Clearance = Splice::Clearance;
+    // The heads are independent of one another, so each is judged on its own first; the sums then add
+    // their parts in the order of the heads.
+    int playing[3];
+    Clearance clears[3];
+    bool steady[3];
+    std::int64_t reach[3];
+    int heads = 0;
+    bool allSteady = true;
     for (int k = 0; k < 3; ++k)
     {
         // A head whose gain is 0 and stays 0 over the chunk adds nothing: its search and its splice record
@@ -110,29 +127,44 @@ TapeLoop::playHeads(TapeTransport& transport, const TapeTransport::Motion* motio
             continue;
         }
         // With the head standing still the reads only climb, so the splice can judge the chunk by its ends.
-        using Clearance = Splice::Clearance;
         const Clearance clear =
             last.headPos[k] == first.headPos[k]
                 ? splice.passClear(k, first.position - first.headPos[k], last.position - last.headPos[k],
                                    first.clock, last.clock)
                 : Clearance::none;
         // Standing still, the head's reads lie at or before the last one's place on the tape (a bump only
-        // holds them back).
-        const bool steady = settled && gain[k].current != 0.0 && last.headPos[k] == first.headPos[k] &&
-                            searchStaysInside(k, last.position - last.headPos[k], writeCount + count - 1);
-        if (steady && clear == Clearance::quiet)
-            playSteady<Clearance::quiet>(k, transport, motion, headSum, count);
-        else if (steady && clear == Clearance::bump)
-            playSteady<Clearance::bump>(k, transport, motion, headSum, count);
-        else if (steady)
-            playSteady<Clearance::none>(k, transport, motion, headSum, count);
-        else if (clear == Clearance::quiet)
-            playHead<Clearance::quiet>(k, transport, motion, headSum, count);
-        else if (clear == Clearance::bump)
-            playHead<Clearance::bump>(k, transport, motion, headSum, count);
-        else
-            playHead<Clearance::none>(k, transport, motion, headSum, count);
+        // holds them back); the search ends before the last sample written, or before a stamp past that
+        // place, so its stamps and the neighbours of its places lie between the sample before it and the
+        // one after that: in order unless they cross the ring's end, which the straight form takes.
+        const double qLast = last.position - last.headPos[k];
+        const std::int64_t start = readIndex[k] & ringMask;
+        reach[heads] = searchReach(k, qLast, count);
+        const bool still = settled && gain[k].current != 0.0 && last.headPos[k] == first.headPos[k] &&
+                           searchStaysInside(k, qLast, writeCount + count - 1) && start >= 1 &&
+                           start + reach[heads] + 1 < ringSize;
+        playing[heads] = k;
+        clears[heads] = clear;
+        steady[heads] = still;
+        allSteady = allSteady && still;
+        ++heads;
     }
+    if (allSteady && heads == 3)
+        playSteady<3>(playing, clears, reach, transport, motion, headSum, count);
+    else if (allSteady && heads == 2)
+        playSteady<2>(playing, clears, reach, transport, motion, headSum, count);
+    else
+        for (int j = 0; j < heads; ++j)
+        {
+            const int k = playing[j];
+            if (steady[j])
+                playSteady<1>(playing + j, clears + j, reach + j, transport, motion, headSum, count);
+            else if (clears[j] == Clearance::quiet)
+                playHead<Clearance::quiet>(k, transport, motion, headSum, count);
+            else if (clears[j] == Clearance::bump)
+                playHead<Clearance::bump>(k, transport, motion, headSum, count);
+            else
+                playHead<Clearance::none>(k, transport, motion, headSum, count);
+        }
 }
 
 template <Splice::Clearance clear>
@@ -152,134 +184,119 @@ void TapeLoop::playHead(int k, TapeTransport& transport, const TapeTransport::Mo
     readIndex[k] = i;
 }
 
-template <Splice::Clearance clear>
-void TapeLoop::playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion,
-                          double* headSum, int count)
+template <int heads>
+void TapeLoop::playSteady(const int* ks, const Splice::Clearance* clears, const std::int64_t* reach,
+                          TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+                          int count)
 {
-    // The search ends before the last sample written, so its stamps and the neighbours of its places lie
-    // between the sample before it and the one after the last written: in order unless they cross the
-    // ring's end, which the straight form takes.
-    const std::size_t start = static_cast<std::size_t>(readIndex[k] & ringMask);
-    if (start - 1 >= ringSize - 1 - static_cast<std::size_t>(writeCount - readIndex[k]))
-    {
-        playHead<clear>(k, transport, motion, headSum, count);
-        return;
-    }
     const double* stamp = tapeStamp.data();
-    const double g = gain[k].current;
-    // The stamp after the search's place.
-    const double* next = stamp + start + 1;
-    // Where the splice reads in full, it takes a piece of reads ahead, so that the dip's gains go four
-    // at a time.
-    double pieceReads[piece];
-    double pieceScales[piece];
-    int pieceEnd = 0;
-    // Each read, and the head's gain times the splice's dip at it.
-    const auto readOf = [&](int n, double& scale)
+    // Each head's stamp after its search's place, where it started and the stamp after the last one
+    // written, the furthest the search may look.
+    const double* next[heads];
+    const double* from[heads];
+    const double* end[heads];
+    for (int j = 0; j < heads; ++j)
     {
-        double readPos;
-        if (clear == Splice::Clearance::none)
+        const std::int64_t i = readIndex[ks[j]];
+        from[j] = stamp + (i & ringMask) + 1;
+        next[j] = from[j];
+        end[j] = from[j] - 1 + reach[j];
+    }
+    // The heads' reads and their gains times the splice's dip at each, a piece at a time.
+    double reads[heads][piece];
+    double scales[heads][piece];
+    for (int at = 0; at < count; at += piece)
+    {
+        const int length = std::min(piece, count - at);
+        for (int j = 0; j < heads; ++j)
+            steadyReads(ks[j], clears[j], transport, motion + at, length, reads[j], scales[j]);
+        double* sum = headSum + at;
+        int n = 0;
+        // Four reads of each head at a time: their searches, then their interpolations side by side.
+        for (; n + 4 <= length; n += 4)
         {
-            if (n == pieceEnd)
+            Lanes s;
+            std::memcpy(&s, sum + n, sizeof s);
+#pragma GCC unroll 3
+            for (int j = 0; j < heads; ++j)
+                addFour(next[j], end[j], reads[j] + n, scales[j] + n, s);
+            std::memcpy(sum + n, &s, sizeof s);
+        }
+        for (; n < length; ++n)
+#pragma GCC unroll 3
+            for (int j = 0; j < heads; ++j)
             {
-                pieceEnd = std::min(count, n + piece);
-                spliceReads(k, transport.spliceOf(), motion + n, pieceEnd - n, g, pieceReads, pieceScales);
+                const double readPos = reads[j][n];
+                while (*next[j] <= readPos)
+                    ++next[j];
+                sum[n] += scales[j][n] * interpolate(next[j] - stamp - 1, readPos);
             }
-            readPos = pieceReads[n % piece];
-            scale = pieceScales[n % piece];
-        }
-        else
-        {
-            double spliceGain = 1.0;
-            readPos = readAt<clear>(k, transport, motion[n], true, spliceGain);
-            scale = g * spliceGain;
-        }
-        return readPos;
-    };
-    const auto seekTo = [&](double readPos)
-    {
-        while (*next <= readPos)
-            ++next;
-    };
-    // The stamp after the last one written, the furthest the search may look.
-    const double* end = stamp + start + (writeCount - readIndex[k]);
+    }
+    for (int j = 0; j < heads; ++j)
+        readIndex[ks[j]] += next[j] - from[j];
+}
+
+void TapeLoop::steadyReads(int k, Splice::Clearance clear, TapeTransport& transport,
+                           const TapeTransport::Motion* motion, int count, double* reads, double* scales)
+{
+    const double g = gain[k].current;
+    Splice& splice = transport.spliceOf();
+    if (clear == Splice::Clearance::none)
+        spliceReads(k, splice, motion, count, g, reads, scales);
+    else if (clear == Splice::Clearance::bump)
+        steadyReads([&](const TapeTransport::Motion& m)
+                    { return splice.bumpRead(k, m.position - m.headPos[k], m.clock, m.headPos[k], m.speed); },
+                    motion, count, g, reads, scales);
+    else
+        steadyReads([k](const TapeTransport::Motion& m) { return m.position - m.headPos[k]; }, motion, count,
+                    g, reads, scales);
+}
+
+template <typename Read>
+inline void TapeLoop::steadyReads(const Read& read, const TapeTransport::Motion* motion, int count, double g,
+                                  double* reads, double* scales)
+{
+    const Lanes scale = Lanes{} + g;
     int n = 0;
-    // Four reads at a time: their searches, then their interpolations side by side.
     for (; n + 4 <= count; n += 4)
     {
-        // The reads and scales go to the lanes in registers, in pairs: a wide load of narrow stores would
-        // stall, and element by element the compiler clears a half with an instruction some tools cannot
-        // decode.
-        double g0;
-        double g1;
-        double g2;
-        double g3;
-        const double r0 = readOf(n, g0);
-        const double r1 = readOf(n + 1, g1);
-        const double r2 = readOf(n + 2, g2);
-        const double r3 = readOf(n + 3, g3);
-        const Pair r01 = {r0, r1};
-        const Pair r23 = {r2, r3};
-        const Pair g01 = {g0, g1};
-        const Pair g23 = {g2, g3};
-        const Lanes r = __builtin_shufflevector(r01, r23, 0, 1, 2, 3);
-        const Lanes scale = __builtin_shufflevector(g01, g23, 0, 1, 2, 3);
-        // Mostly each read moves the search on by one sample: then the stamps on either side of the
-        // places are the next five as they lie, and one comparison of them finds it so.
-        if (next + 4 <= end)
-        {
-            Lanes p0;
-            Lanes p1;
-            std::memcpy(&p0, next, sizeof p0);
-            std::memcpy(&p1, next + 1, sizeof p1);
-            const auto oneEach = (p0 <= r) & (p1 > r);
-            if ((oneEach[0] & oneEach[1] & oneEach[2] & oneEach[3]) != 0)
-            {
-                addRun(next - stamp, p0, p1, r, scale, headSum + n);
-                next += 4;
-                continue;
-            }
-        }
-        const double* after[4];
-        seekTo(r0);
-        after[0] = next;
-        seekTo(r1);
-        after[1] = next;
-        seekTo(r2);
-        after[2] = next;
-        seekTo(r3);
-        after[3] = next;
-        addFour(after, r, scale, headSum + n);
+        const double r0 = read(motion[n]);
+        const double r1 = read(motion[n + 1]);
+        const double r2 = read(motion[n + 2]);
+        const double r3 = read(motion[n + 3]);
+        store(r0, r1, r2, r3, reads + n);
+        std::memcpy(scales + n, &scale, sizeof scale);
     }
     for (; n < count; ++n)
     {
-        double scale;
-        const double readPos = readOf(n, scale);
-        seekTo(readPos);
-        headSum[n] += scale * interpolate(next - stamp - 1, readPos);
+        reads[n] = read(motion[n]);
+        scales[n] = g;
     }
-    readIndex[k] += next - (stamp + start + 1);
 }
 
 void TapeLoop::spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
                            double* reads, double* scales)
 {
-    double u[piece];
+    double r[piece];
+    // Set throughout, as some compilers cannot tell that the dip reads only the count phases set.
+    double u[piece] = {};
+    double gains[piece];
     for (int n = 0; n < count; ++n)
     {
         const TapeTransport::Motion& m = motion[n];
-        reads[n] = splice.readPhase(k, m.position - m.headPos[k], m.clock, m.headPos[k], m.speed, u[n]);
+        r[n] = splice.readPhase(k, m.position - m.headPos[k], m.clock, m.headPos[k], m.speed, u[n]);
     }
-    for (int n = 0; n < count; n += Splice::lanes)
+    Splice::dipGains(u, gains, count);
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
     {
-        const int four = std::min(Splice::lanes, count - n);
-        double phases[Splice::lanes];
-        double gains[Splice::lanes];
-        for (int l = 0; l < Splice::lanes; ++l)
-            phases[l] = u[n + std::min(l, four - 1)];
-        Splice::dipGains(phases, gains, four);
-        for (int l = 0; l < four; ++l)
-            scales[n + l] = g * gains[l];
+        store(r[n], r[n + 1], r[n + 2], r[n + 3], reads + n);
+        store(g * gains[n], g * gains[n + 1], g * gains[n + 2], g * gains[n + 3], scales + n);
+    }
+    for (; n < count; ++n)
+    {
+        reads[n] = r[n];
+        scales[n] = g * gains[n];
     }
 }
 
@@ -326,6 +343,15 @@ bool TapeLoop::skipSilent(int k, TapeTransport& transport, const TapeTransport::
     return true;
 }
 
+std::int64_t TapeLoop::searchReach(int k, double qLast, int count) const
+{
+    // The search moves on about a sample a read.
+    const std::int64_t i = readIndex[k];
+    const std::int64_t near = std::min<std::int64_t>(count + count / 4 + 8, writeCount - 1 - i);
+    return near > 0 && tapeStamp[static_cast<std::size_t>((i + near) & ringMask)] > qLast ? near
+                                                                                          : writeCount - i;
+}
+
 bool TapeLoop::searchStaysInside(int k, double qLast, std::int64_t w) const
 {
     // No read passes the last one, and the last sample written has a stamp past it.
@@ -368,14 +394,59 @@ double TapeLoop::interpolate(std::int64_t i, double readPos) const
     return x;
 }
 
-void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const Lanes& g,
-                       double* headSum) const
+inline void TapeLoop::addFour(const double*& next, const double* end, const double* reads,
+                              const double* scales, Lanes& sum) const
 {
+    Lanes r;
+    Lanes g;
+    std::memcpy(&r, reads, sizeof r);
+    std::memcpy(&g, scales, sizeof g);
+    // Mostly each read moves the search on by one sample: then the stamps on either side of the places
+    // are the next five as they lie, and one comparison of them finds it so.
+    if (next + 4 <= end)
+    {
+        Lanes p0;
+        Lanes p1;
+        std::memcpy(&p0, next, sizeof p0);
+        std::memcpy(&p1, next + 1, sizeof p1);
+        const auto oneEach = (p0 <= r) & (p1 > r);
+        if ((oneEach[0] & oneEach[1] & oneEach[2] & oneEach[3]) != 0)
+        {
+            // The places follow one another, so each column of neighbours is the one before shifted on by
+            // one. Each read lies between its stamps, so its fraction needs no clamp: the rounded
+            // differences keep their order, and the division of the smaller by the larger stays within 1.
+            const float* t = tape.data() + (next - tapeStamp.data()) - 1;
+            Lanes x[4];
+            for (int c = 0; c < 4; ++c)
+            {
+                Floats4 v;
+                std::memcpy(&v, t + c, sizeof v);
+                x[c] = Lanes{v[0], v[1], v[2], v[3]};
+            }
+            addColumns((r - p0) / (p1 - p0), x[0], x[1], x[2], x[3], g, sum);
+            next += 4;
+            return;
+        }
+    }
+    const double* after[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        while (*next <= r[l])
+            ++next;
+        after[l] = next;
+    }
     // The stamps on either side of each place, reads 0 and 2 in one, 1 and 3 in the other.
     const Lanes even = {after[0][-1], after[0][0], after[2][-1], after[2][0]};
     const Lanes odd = {after[1][-1], after[1][0], after[3][-1], after[3][0]};
     const Lanes p0 = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
     const Lanes p1 = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+    // The scalar form's operations, lane by lane: clamp takes v < 0 ? 0 : 1 < v ? 1 : v.
+    const Lanes zero = {};
+    const Lanes one = zero + 1.0;
+    Lanes f = (r - p0) / (p1 - p0);
+    f = f < zero ? zero : f;
+    f = one < f ? one : f;
+    f = p1 > p0 ? f : zero;
     // Each read's four neighbours as a row, the rows turned into columns.
     Lanes row[4];
     for (int l = 0; l < 4; ++l)
@@ -387,44 +458,18 @@ void TapeLoop::addFour(const double* const* after, const Lanes& readPos, const L
     const Lanes oddLow = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
     const Lanes evenHigh = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
     const Lanes oddHigh = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
-    addColumns(p0, p1, __builtin_shufflevector(evenLow, evenHigh, 0, 1, 4, 5),
+    addColumns(f, __builtin_shufflevector(evenLow, evenHigh, 0, 1, 4, 5),
                __builtin_shufflevector(oddLow, oddHigh, 0, 1, 4, 5),
                __builtin_shufflevector(evenLow, evenHigh, 2, 3, 6, 7),
-               __builtin_shufflevector(oddLow, oddHigh, 2, 3, 6, 7), readPos, g, headSum);
+               __builtin_shufflevector(oddLow, oddHigh, 2, 3, 6, 7), g, sum);
 }
 
-void TapeLoop::addRun(std::ptrdiff_t first, const Lanes& p0, const Lanes& p1, const Lanes& readPos,
-                      const Lanes& g, double* headSum) const
+inline void TapeLoop::addColumns(const Lanes& f, const Lanes& xm, const Lanes& x0, const Lanes& x1,
+                                 const Lanes& x2, const Lanes& g, Lanes& sum)
 {
-    // The places follow one another, so each column of neighbours is the one before shifted on by one.
-    const float* t = tape.data() + first - 1;
-    Lanes x[4];
-    for (int c = 0; c < 4; ++c)
-    {
-        Floats4 v;
-        std::memcpy(&v, t + c, sizeof v);
-        x[c] = Lanes{v[0], v[1], v[2], v[3]};
-    }
-    addColumns(p0, p1, x[0], x[1], x[2], x[3], readPos, g, headSum);
-}
-
-inline void TapeLoop::addColumns(const Lanes& p0, const Lanes& p1, const Lanes& xm, const Lanes& x0,
-                                 const Lanes& x1, const Lanes& x2, const Lanes& readPos, const Lanes& g,
-                                 double* headSum)
-{
-    // The scalar form's operations, lane by lane: clamp takes v < 0 ? 0 : 1 < v ? 1 : v.
-    const Lanes zero = {};
-    const Lanes one = zero + 1.0;
-    Lanes f = (readPos - p0) / (p1 - p0);
-    f = f < zero ? zero : f;
-    f = one < f ? one : f;
-    f = p1 > p0 ? f : zero;
     Lanes x;
     catmullRom(xm, x0, x1, x2, f, x);
-    Lanes sum;
-    std::memcpy(&sum, headSum, sizeof sum);
     sum += g * x;
-    std::memcpy(headSum, &sum, sizeof sum);
 }
 
 float TapeLoop::peak() const

@@ -55,13 +55,12 @@ public:
 
 private:
     static constexpr int ringMask = ringSize - 1;
-    // Up to this many of a steady head's reads through the splice in full are taken at once.
-    static constexpr int piece = 64;
+    // Up to this many of the steady heads' reads are taken ahead at once (an engine chunk's worth).
+    static constexpr int piece = 128;
     static constexpr double headTrimDb[3] = {0.0, 1.1, -0.4};
     static constexpr double headCountDb[4] = {0.0, 0.0, -2.95, -4.7};
 
     using Lanes = Doubles4;
-    using Pair = Doubles2;
 
     static double gainFor(int mode, int k);
     void playHeads(TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum, int count);
@@ -70,14 +69,28 @@ private:
     template <Splice::Clearance clear>
     void playHead(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                   int count);
-    // The same for a head standing still whose gain stays as it is, not 0, and whose search stays inside
-    // (see searchStaysInside()) over the chunk.
-    template <Splice::Clearance clear>
-    void playSteady(int k, TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
+    // The same for the heads ks (in their order) standing still, each gain staying as it is, not 0, each
+    // search staying inside (see searchStaysInside()) and, as far as reach[j] (see searchReach()), off the
+    // ring's end over the chunk, head ks[j]'s reads as clears[j] has them: their reads four at a time side
+    // by side, the heads' parts added one after the other.
+    template <int heads>
+    void playSteady(const int* ks, const Splice::Clearance* clears, const std::int64_t* reach,
+                    TapeTransport& transport, const TapeTransport::Motion* motion, double* headSum,
                     int count);
-    // Head k's count reads at the motions in full through the splice, and its gain g times the dip at each.
+    // Such a head k's count reads at the motions and its gain times the splice's dip at each.
+    void steadyReads(int k, Splice::Clearance clear, TapeTransport& transport,
+                     const TapeTransport::Motion* motion, int count, double* reads, double* scales);
+    // The same given each read at a motion, the gain g at each.
+    template <typename Read>
+    static void steadyReads(const Read& read, const TapeTransport::Motion* motion, int count, double g,
+                            double* reads, double* scales);
+    // Head k's count (up to piece) reads at the motions in full through the splice, and its gain g times
+    // the dip at each.
     static void spliceReads(int k, Splice& splice, const TapeTransport::Motion* motion, int count, double g,
                             double* reads, double* scales);
+    // How many samples on from head k's place its search for reads no later than qLast over count reads
+    // may look at most: to a stamp past qLast near by, else to the one after the last sample written.
+    std::int64_t searchReach(int k, double qLast, int count) const;
     // Whether head k's search over the w samples written, for reads no later than qLast, ends before
     // the samples still to be recorded and within the ring's history.
     bool searchStaysInside(int k, double qLast, std::int64_t w) const;
@@ -86,16 +99,13 @@ private:
     std::int64_t seek(std::int64_t i, double readPos, std::int64_t w) const;
     // The tape between sample i and the next at readPos.
     double interpolate(std::int64_t i, double readPos) const;
-    // Four climbing reads at once, each given by the stamp after its place, where neither the stamps nor
-    // the neighbours wrap: each times its lane of g added to its sum.
-    void addFour(const double* const* after, const Lanes& readPos, const Lanes& g, double* headSum) const;
-    // The same for four places in a row from sample first on, given the stamps on either side of each.
-    void addRun(std::ptrdiff_t first, const Lanes& p0, const Lanes& p1, const Lanes& readPos, const Lanes& g,
-                double* headSum) const;
-    // The same given each read's stamps on either side and its four neighbours, lane by lane.
-    static void addColumns(const Lanes& p0, const Lanes& p1, const Lanes& xm, const Lanes& x0,
-                           const Lanes& x1, const Lanes& x2, const Lanes& readPos, const Lanes& g,
-                           double* headSum);
+    // Four climbing reads of a steady head at once, its search's stamp after its place next (moved on)
+    // and end the furthest it may look: each times its scale added to its lane of sum.
+    void addFour(const double*& next, const double* end, const double* reads, const double* scales,
+                 Lanes& sum) const;
+    // The same given the reads' fractions and their four neighbours, lane by lane.
+    static void addColumns(const Lanes& f, const Lanes& xm, const Lanes& x0, const Lanes& x1, const Lanes& x2,
+                           const Lanes& g, Lanes& sum);
     // For a head silent over the motions first to last (w written by the last): moves its search and
     // the splice's record of it on in one step where that lands where sample-by-sample steps would.
     bool skipSilent(int k, TapeTransport& transport, const TapeTransport::Motion& first,

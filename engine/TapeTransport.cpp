@@ -197,11 +197,13 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
     static_assert(offsetof(Motion, headPos) == offsetof(Motion, speed) + sizeof(double) &&
                   sizeof(Motion) == offsetof(Motion, speed) + sizeof(Lanes));
     const Lanes heldMotion = {v, h[0], h[1], h[2]};
+    // In a local, not reloaded after each store of a motion.
+    const double period = samplePeriod;
     // Sample n's motion but its position, and its sines into turns, partial by partial.
     const auto moveOne = [&](int n)
     {
         Motion& m = out[n];
-        t += samplePeriod;
+        t += period;
         m.clock = t;
         if (glide == Glide::none && !headsMove)
             std::memcpy(reinterpret_cast<char*>(&m) + offsetof(Motion, speed), &heldMotion,
@@ -304,6 +306,7 @@ template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const Tu
     const bool unitDepth = !depthMoves && depth.current == 1.0;
     const Lanes heldDepth = depth.current + Lanes{};
     double pos = tapePosition;
+    const double period = samplePeriod;
     // No sample's modulation depends on another's: only the position's sum waits, a sample on the last.
     for (int n = 0; n < count; n += lanes)
     {
@@ -350,7 +353,7 @@ template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const Tu
         asm("" : "+m"(advance));
         for (int l = 0; l < lanes && n + l < count; ++l)
         {
-            pos += advance[l] * samplePeriod;
+            pos += advance[l] * period;
             out[n + l].position = pos;
         }
     }

@@ -14,6 +14,18 @@ namespace
 {
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
+
+// Two rows' lanes as pairs, lane k's at column[k] + at: in-lane shuffles and plain stores of halves.
+void storePair(const Doubles4 (&rows)[2], double (&column)[4][64], int at)
+{
+    const Doubles4 even = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
+    const Doubles4 odd = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
+    const Doubles2 pairs[4] = {
+        __builtin_shufflevector(even, even, 0, 1), __builtin_shufflevector(odd, odd, 0, 1),
+        __builtin_shufflevector(even, even, 2, 3), __builtin_shufflevector(odd, odd, 2, 3)};
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(column[k] + at, &pairs[k], sizeof pairs[k]);
+}
 } // namespace
 
 void TapeTransport::prepare(double fs)
@@ -199,8 +211,8 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
     const Lanes heldMotion = {v, h[0], h[1], h[2]};
     // In a local, not reloaded after each store of a motion.
     const double period = samplePeriod;
-    // Sample n's motion but its position, and its sines into turns, partial by partial.
-    const auto moveOne = [&](int n)
+    // Sample n's motion but its position; the sines it reads, into rows a and b.
+    const auto moveOne = [&](int n, Lanes& rowA, Lanes& rowB)
     {
         Motion& m = out[n];
         t += period;
@@ -223,11 +235,8 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
                 m.headPos[k] = h[k];
             }
         }
-        for (int k = 0; k < lanes; ++k)
-        {
-            turns.sinesA[k][n] = sa[k];
-            turns.sinesB[k][n] = sb[k];
-        }
+        rowA = sa;
+        rowB = sb;
         rotate(ca, sa, stepCa, stepSa);
         rotate(cb, sb, stepCb, stepSb);
     };
@@ -249,17 +258,28 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
                 phase -= kTwoPi;
         }
     };
+    // Samples n and n + 1 (if taken) into turns, partial by partial, two samples to a store.
+    const auto moveTwo = [&](int n, bool both)
+    {
+        Lanes rowsA[2] = {};
+        Lanes rowsB[2] = {};
+        moveOne(n, rowsA[0], rowsB[0]);
+        if (both)
+            moveOne(n + 1, rowsA[1], rowsB[1]);
+        storePair(rowsA, turns.sinesA, n);
+        storePair(rowsB, turns.sinesB, n);
+    };
     int n = 0;
     for (; n + lanes <= count; n += lanes)
     {
-        for (int l = 0; l < lanes; ++l)
-            moveOne(n + l);
+        moveTwo(n, true);
+        moveTwo(n + 2, true);
         turnPhase(n, lanes);
     }
-    for (int l = n; l < count; ++l)
-        moveOne(l);
+    for (int l = n; l < count; l += 2)
+        moveTwo(l, l + 1 < count);
     turnPhase(n, count - n);
-    for (int l = count; l % lanes != 0; ++l)
+    for (int l = (count + 1) / 2 * 2; l % lanes != 0; ++l)
         for (int k = 0; k < lanes; ++k)
             turns.sinesA[k][l] = turns.sinesB[k][l] = 0.0;
     std::memcpy(wowCos, &ca, sizeof ca);

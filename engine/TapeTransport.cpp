@@ -15,16 +15,16 @@ namespace
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
 
-// Two rows' lanes as pairs, lane k's at column[k] + at: in-lane shuffles and plain stores of halves.
-void storePair(const Doubles4 (&rows)[2], double (&column)[4][64], int at)
+// Two rows' lanes as pairs, lane k's at column[k] + at: in-lane shuffles and stores of halves.
+template <int length> void storePair(const Doubles4 (&rows)[2], double (&column)[4][length], int at)
 {
     const Doubles4 even = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
     const Doubles4 odd = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
-    const Doubles2 pairs[4] = {
-        __builtin_shufflevector(even, even, 0, 1), __builtin_shufflevector(odd, odd, 0, 1),
-        __builtin_shufflevector(even, even, 2, 3), __builtin_shufflevector(odd, odd, 2, 3)};
-    for (int k = 0; k < 4; ++k)
-        std::memcpy(column[k] + at, &pairs[k], sizeof pairs[k]);
+    const auto half = [](const Doubles4& v, int h) { return reinterpret_cast<const char*>(&v) + 16 * h; };
+    std::memcpy(column[0] + at, half(even, 0), 16);
+    std::memcpy(column[1] + at, half(odd, 0), 16);
+    std::memcpy(column[2] + at, half(even, 1), 16);
+    std::memcpy(column[3] + at, half(odd, 1), 16);
 }
 } // namespace
 

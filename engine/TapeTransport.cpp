@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace te1
@@ -13,6 +14,18 @@ namespace
 {
 const double kCos09 = std::cos(0.9);
 const double kSin09 = std::sin(0.9);
+
+// Two rows' lanes as pairs, lane k's at column[k] + at: in-lane shuffles and stores of halves.
+template <int length> void storePair(const Doubles4 (&rows)[2], double (&column)[4][length], int at)
+{
+    const Doubles4 even = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
+    const Doubles4 odd = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
+    const auto half = [](const Doubles4& v, int h) { return reinterpret_cast<const char*>(&v) + 16 * h; };
+    std::memcpy(column[0] + at, half(even, 0), 16);
+    std::memcpy(column[1] + at, half(odd, 0), 16);
+    std::memcpy(column[2] + at, half(even, 1), 16);
+    std::memcpy(column[3] + at, half(odd, 1), 16);
+}
 } // namespace
 
 void TapeTransport::prepare(double fs)
@@ -116,7 +129,6 @@ void TapeTransport::runSpan(Motion* out, int count)
                         : aMoves   ? Glide::followers
                         : bMoves   ? Glide::followerB
                                    : Glide::none;
-    const bool speedMoves = glide != Glide::none;
     // So does a head whose glide has stopped changing it (at its distance or a unit of rounding short).
     bool headsMove = false;
     for (int k = 0; k < 3; ++k)
@@ -137,12 +149,6 @@ void TapeTransport::runSpan(Motion* out, int count)
         moveTape<Glide::none>(headsMove, out, turns, count);
         break;
     }
-    const bool depthMoves = !wowDepthControl.settled();
-    if (speedMoves)
-        depthMoves ? advanceTape<true, true>(out, turns, count) : advanceTape<true, false>(out, turns, count);
-    else
-        depthMoves ? advanceTape<false, true>(out, turns, count)
-                   : advanceTape<false, false>(out, turns, count);
 }
 
 template <TapeTransport::Glide glide>
@@ -157,22 +163,10 @@ void TapeTransport::moveTape(bool headsMove, Motion* out, Turns& turns, int coun
 template <TapeTransport::Glide glide, bool headsMove>
 void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
 {
-    // The phasors' turns and the speed's and the clock's recursions each wait on their own alone: in one
-    // loop they overlap.
-    WowPhasors p;
-    std::memcpy(&p.c4, wowCos, sizeof p.c4);
-    std::memcpy(&p.s4, wowSin, sizeof p.s4);
-    std::memcpy(&p.stepCos4, wowStepCos, sizeof p.stepCos4);
-    std::memcpy(&p.stepSin4, wowStepSin, sizeof p.stepSin4);
-    std::memcpy(&p.c2, wowCos + 4, sizeof p.c2);
-    std::memcpy(&p.s2, wowSin + 4, sizeof p.s2);
-    std::memcpy(&p.stepCos2, wowStepCos + 4, sizeof p.stepCos2);
-    std::memcpy(&p.stepSin2, wowStepSin + 4, sizeof p.stepSin2);
     double v = speedNow;
     double t = clock;
     double h[3] = {headPosNow[0], headPosNow[1], headPosNow[2]};
     double phase = capstanPhase;
-    double osc[2] = {capstanOsc[0], capstanOsc[1]};
     if (glide != Glide::none)
         glideSpeed<glide>(turns, count);
     else
@@ -180,53 +174,211 @@ void TapeTransport::moveTape(Motion* out, Turns& turns, int count)
         std::fill_n(turns.speed, lanes, v);
         driveCapstan(turns, 0, 1);
     }
+    // Wow partials 0 to 3 turn in a, 4 and 5 in the first two lanes of b, the capstan in b's last two as
+    // (cos, sin) and (-sin, cos), whose turn rounds as the first's does: b's sines then hold the capstan's
+    // sine and cosine. The capstan is read after its turn and the wow before its, so b's capstan runs a
+    // turn ahead.
+    Lanes ca;
+    Lanes sa;
+    Lanes stepCa;
+    Lanes stepSa;
+    std::memcpy(&ca, wowCos, sizeof ca);
+    std::memcpy(&sa, wowSin, sizeof sa);
+    std::memcpy(&stepCa, wowStepCos, sizeof stepCa);
+    std::memcpy(&stepSa, wowStepSin, sizeof stepSa);
+    Lanes cb = {wowCos[4], wowCos[5], capstanOsc[0], -capstanOsc[1]};
+    Lanes sb = {wowSin[4], wowSin[5], capstanOsc[1], capstanOsc[0]};
+    Lanes stepCb;
+    Lanes stepSb;
+    const auto turnB = [&](int n)
+    {
+        stepCb = Lanes{wowStepCos[4], wowStepCos[5], turns.turnCos[n], turns.turnCos[n]};
+        stepSb = Lanes{wowStepSin[4], wowStepSin[5], turns.turnSin[n], turns.turnSin[n]};
+    };
+    turnB(0);
+    {
+        Lanes turnedC = cb;
+        Lanes turnedS = sb;
+        rotate(turnedC, turnedS, stepCb, stepSb);
+        cb = __builtin_shufflevector(cb, turnedC, 0, 1, 6, 7);
+        sb = __builtin_shufflevector(sb, turnedS, 0, 1, 6, 7);
+    }
     // A held speed turns the capstan by the same step on every sample.
-    double step = turns.step[0];
-    double turnCos = turns.turnCos[0];
-    double turnSin = turns.turnSin[0];
-    for (int n = 0; n < count; ++n)
+    const double heldStep = turns.step[0];
+    // While nothing glides, a motion's speed and heads' distances are the same four doubles throughout.
+    static_assert(offsetof(Motion, headPos) == offsetof(Motion, speed) + sizeof(double) &&
+                  sizeof(Motion) == offsetof(Motion, speed) + sizeof(Lanes));
+    const Lanes heldMotion = {v, h[0], h[1], h[2]};
+    // In a local, not reloaded after each store of a motion.
+    const double period = samplePeriod;
+    // Sample n's motion but its position; the sines it reads, into rows a and b.
+    const auto moveOne = [&](int n, Lanes& rowA, Lanes& rowB)
     {
-        if (glide != Glide::none)
+        Motion& m = out[n];
+        t += period;
+        m.clock = t;
+        if (glide == Glide::none && !headsMove)
+            std::memcpy(reinterpret_cast<char*>(&m) + offsetof(Motion, speed), &heldMotion,
+                        sizeof heldMotion);
+        else
         {
-            v = turns.speed[n];
-            step = turns.step[n];
-            turnCos = turns.turnCos[n];
-            turnSin = turns.turnSin[n];
+            if (glide != Glide::none)
+            {
+                v = turns.speed[n];
+                turnB(n + 1);
+            }
+            m.speed = v;
+            for (int k = 0; k < 3; ++k)
+            {
+                if (headsMove)
+                    h[k] = glideHead(k, h[k]);
+                m.headPos[k] = h[k];
+            }
         }
-        t += samplePeriod;
-        out[n].clock = t;
-        out[n].speed = v;
-        for (int k = 0; k < 3; ++k)
-        {
-            if (headsMove)
-                h[k] = glideHead(k, h[k]);
-            out[n].headPos[k] = h[k];
-        }
-        turnWow(p, turns.wow, n);
-        phase += step;
-        if (phase > kTwoPi)
-            phase -= kTwoPi;
-        rotate(osc, turnCos, turnSin);
-        turns.capstanCos[n] = osc[0];
-        turns.capstanSin[n] = osc[1];
-    }
-    for (int n = count; n % lanes != 0; ++n)
+        rowA = sa;
+        rowB = sb;
+        rotate(ca, sa, stepCa, stepSa);
+        rotate(cb, sb, stepCb, stepSb);
+    };
+    const auto stepAt = [&](int n) { return glide != Glide::none ? turns.step[n] : heldStep; };
+    // The capstan's phase over samples n to n + taken. It rises, so a phase that stays short of a turn
+    // after the last step did so after each.
+    const auto turnPhase = [&](int n, int taken)
     {
-        turns.capstanCos[n] = 0.0;
-        turns.capstanSin[n] = 0.0;
-        for (int k = 0; k < 6; ++k)
-            turns.wow[k][n] = 0.0;
+        const double before = phase;
+        for (int l = 0; l < taken; ++l)
+            phase += stepAt(n + l);
+        if (phase <= kTwoPi)
+            return;
+        phase = before;
+        for (int l = 0; l < taken; ++l)
+        {
+            phase += stepAt(n + l);
+            if (phase > kTwoPi)
+                phase -= kTwoPi;
+        }
+    };
+    // Samples n and n + 1 (if taken) into turns, partial by partial, two samples to a store.
+    const auto moveTwo = [&](int n, bool both)
+    {
+        Lanes rowsA[2] = {};
+        Lanes rowsB[2] = {};
+        moveOne(n, rowsA[0], rowsB[0]);
+        if (both)
+            moveOne(n + 1, rowsA[1], rowsB[1]);
+        storePair(rowsA, turns.sinesA, n);
+        storePair(rowsB, turns.sinesB, n);
+    };
+    int n = 0;
+    for (; n + lanes <= count; n += lanes)
+    {
+        moveTwo(n, true);
+        moveTwo(n + 2, true);
+        turnPhase(n, lanes);
     }
-    std::memcpy(wowCos, &p.c4, sizeof p.c4);
-    std::memcpy(wowSin, &p.s4, sizeof p.s4);
-    std::memcpy(wowCos + 4, &p.c2, sizeof p.c2);
-    std::memcpy(wowSin + 4, &p.s2, sizeof p.s2);
+    for (int l = n; l < count; l += 2)
+        moveTwo(l, l + 1 < count);
+    turnPhase(n, count - n);
+    for (int l = (count + 1) / 2 * 2; l % lanes != 0; ++l)
+        for (int k = 0; k < lanes; ++k)
+            turns.sinesA[k][l] = turns.sinesB[k][l] = 0.0;
+    std::memcpy(wowCos, &ca, sizeof ca);
+    std::memcpy(wowSin, &sa, sizeof sa);
+    wowCos[4] = cb[0];
+    wowCos[5] = cb[1];
+    wowSin[4] = sb[0];
+    wowSin[5] = sb[1];
+    // b's capstan as the last sample read it.
+    capstanOsc[0] = turns.sinesB[3][count - 1];
+    capstanOsc[1] = turns.sinesB[2][count - 1];
     clock = t;
     for (int k = 0; k < 3; ++k)
         headPosNow[k] = h[k];
     capstanPhase = phase;
-    capstanOsc[0] = osc[0];
-    capstanOsc[1] = osc[1];
+    if (glide != Glide::none)
+        advanceTape<true>(out, turns, count);
+    else
+        advanceTape<false>(out, turns, count);
+}
+
+template <bool speedMoves> void TapeTransport::advanceTape(Motion* out, const Turns& turns, int count)
+{
+    const int a = std::clamp(age, 0, 2);
+    const double ageScale = wowAgeScale[a];
+    const double flutter2 = capstan2Depth[a];
+    // A held speed or flutter scale in every lane.
+    const Lanes heldSpeed = turns.speed[0] + Lanes{};
+    const Lanes heldScale = turns.scale[0] + Lanes{};
+    Smoothed depth = wowDepthControl;
+    const bool depthMoves = !depth.settled();
+    double depthScale[span];
+    if (depthMoves)
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            depth.smoothAndSnap(wowDepthCoef, 1e-9);
+            depthScale[n] = depth.current;
+        }
+        for (int n = count; n % lanes != 0; ++n)
+            depthScale[n] = 0.0;
+    }
+    // A depth held at 1 changes nothing.
+    const bool unitDepth = !depthMoves && depth.current == 1.0;
+    const Lanes heldDepth = depth.current + Lanes{};
+    double pos = tapePosition;
+    const double period = samplePeriod;
+    // No sample's modulation depends on another's: only the position's sum waits, a sample on the last.
+    for (int n = 0; n < count; n += lanes)
+    {
+        const auto load = [n](Lanes& l, const double* x) { std::memcpy(&l, x + n, sizeof l); };
+        Lanes wow = {};
+        for (int k = 0; k < 4; ++k)
+        {
+            Lanes sine;
+            load(sine, turns.sinesA[k]);
+            wow += wowDepth[k] * sine;
+        }
+        for (int k = 4; k < 6; ++k)
+        {
+            Lanes sine;
+            load(sine, turns.sinesB[k - 4]);
+            wow += wowDepth[k] * sine;
+        }
+        Lanes c;
+        Lanes sn;
+        load(sn, turns.sinesB[2]);
+        load(c, turns.sinesB[3]);
+        // sin(2 phase + 0.9) from the phasor.
+        const Lanes second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
+        const Lanes flutter = capstanDepth * sn + flutter2 * second;
+        Lanes driveScale = heldScale;
+        Lanes speed = heldSpeed;
+        if (speedMoves)
+        {
+            load(driveScale, turns.scale);
+            load(speed, turns.speed);
+        }
+        Lanes modulation = ageScale * wow + driveScale * flutter;
+        if (!unitDepth)
+        {
+            Lanes scaled = heldDepth;
+            if (depthMoves)
+                load(scaled, depthScale);
+            // The product is rounded before the 1 is added, in either build.
+            modulation *= scaled;
+            opaque(modulation);
+        }
+        Lanes advance = speed * (1.0 + modulation);
+        // Its lanes from memory, which costs no shuffle.
+        asm("" : "+m"(advance));
+        for (int l = 0; l < lanes && n + l < count; ++l)
+        {
+            pos += advance[l] * period;
+            out[n + l].position = pos;
+        }
+    }
+    wowDepthControl = depth;
+    tapePosition = pos;
 }
 
 template <TapeTransport::Glide glide> void TapeTransport::glideSpeed(Turns& turns, int count)
@@ -242,9 +394,10 @@ template <TapeTransport::Glide glide> void TapeTransport::glideSpeed(Turns& turn
     speedGlide = g;
     speedNow = v;
     speedStepped = true;
-    for (int n = count; n % lanes != 0; ++n)
+    // One past the samples: b's capstan turns ahead.
+    for (int n = count; n <= count || n % lanes != 0; ++n)
         turns.speed[n] = v;
-    for (int n = 0; n < count; n += lanes)
+    for (int n = 0; n <= count; n += lanes)
         driveCapstan(turns, n, lanes);
 }
 
@@ -287,83 +440,6 @@ template <TapeTransport::Glide glide> double TapeTransport::stepSpeed(SpeedGlide
     // Blended every sample as when both move: the held follower's share is not taken out of the loop.
     const double a = glide == Glide::followerB ? opaque(g.blendA) : g.blendA;
     return speedBlend * a + (1.0 - speedBlend) * g.blendB;
-}
-
-void TapeTransport::turnWow(WowPhasors& p, double (&sines)[6][span], int n)
-{
-    for (int k = 0; k < 4; ++k)
-        sines[k][n] = p.s4[k];
-    for (int k = 0; k < 2; ++k)
-        sines[4 + k][n] = p.s2[k];
-    rotate(p.c4, p.s4, p.stepCos4, p.stepSin4);
-    rotate(p.c2, p.s2, p.stepCos2, p.stepSin2);
-}
-
-template <bool speedMoves, bool depthMoves>
-void TapeTransport::advanceTape(Motion* out, const Turns& turns, int count)
-{
-    const int a = std::clamp(age, 0, 2);
-    const double ageScale = wowAgeScale[a];
-    const double flutter2 = capstan2Depth[a];
-    Smoothed depth = wowDepthControl;
-    double scale[span];
-    if (depthMoves)
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            depth.smoothAndSnap(wowDepthCoef, 1e-9);
-            scale[n] = depth.current;
-        }
-        for (int n = count; n % lanes != 0; ++n)
-            scale[n] = 0.0;
-    }
-    // A held speed, flutter scale or depth in every lane.
-    const Lanes heldSpeed = turns.speed[0] + Lanes{};
-    const Lanes heldScale = turns.scale[0] + Lanes{};
-    const Lanes heldDepth = depth.current + Lanes{};
-    // No sample's modulation depends on another's: only the position's sum waits, a sample on the last.
-    double pos = tapePosition;
-    for (int n = 0; n < count; n += lanes)
-    {
-        const auto load = [n](Lanes& l, const double* x) { std::memcpy(&l, x + n, sizeof l); };
-        // The wow follows running time: its partials are read at the clock before the sample's advance.
-        Lanes wow = {};
-        for (int k = 0; k < 6; ++k)
-        {
-            Lanes sine;
-            load(sine, turns.wow[k]);
-            wow += wowDepth[k] * sine;
-        }
-        Lanes c;
-        Lanes sn;
-        load(c, turns.capstanCos);
-        load(sn, turns.capstanSin);
-        // sin(2 phase + 0.9) from the phasor.
-        const Lanes second = 2.0 * sn * c * kCos09 + (c * c - sn * sn) * kSin09;
-        const Lanes flutter = capstanDepth * sn + flutter2 * second;
-        Lanes driveScale = heldScale;
-        Lanes depthScale = heldDepth;
-        Lanes speed = heldSpeed;
-        if (speedMoves)
-        {
-            load(driveScale, turns.scale);
-            load(speed, turns.speed);
-        }
-        if (depthMoves)
-            load(depthScale, scale);
-        Lanes modulation = ageScale * wow + driveScale * flutter;
-        // A depth of 1 changes nothing; the product is rounded before the 1 is added, in either build.
-        modulation *= depthScale;
-        opaque(modulation);
-        const Lanes advance = speed * (1.0 + modulation);
-        for (int l = 0; l < lanes && n + l < count; ++l)
-        {
-            pos += advance[l] * samplePeriod;
-            out[n + l].position = pos;
-        }
-    }
-    wowDepthControl = depth;
-    tapePosition = pos;
 }
 
 } // namespace te1

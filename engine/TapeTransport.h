@@ -104,44 +104,29 @@ private:
     using Lanes = Doubles4;
     static constexpr int lanes = 4;
 
-    // The wow partials' phasors as lanes, four and two, turned a sample at a time.
-    struct WowPhasors
-    {
-        Doubles4 c4;
-        Doubles4 s4;
-        Doubles4 stepCos4;
-        Doubles4 stepSin4;
-        Doubles2 c2;
-        Doubles2 s2;
-        Doubles2 stepCos2;
-        Doubles2 stepSin2;
-    };
     // What the motion takes from each sample of a span: the speed and the capstan's step, turn (cos, sin)
-    // and flutter scale (while the speed moves; else at 0 alone), the capstan's phasor and the wow
-    // partials' sines, partial by partial. Whole lanes: past the span's samples the speed repeats its
-    // last, the phasor and the sines hold zeros.
+    // and flutter scale (while the speed moves; else at 0 alone; one sample past the span, as the capstan
+    // turns a sample ahead), and the sines the oscillators' phasors a and b read, lane by lane. Whole
+    // lanes: past the span's samples the speed repeats its last, the sines hold zeros.
     struct Turns
     {
-        double speed[span];
-        double step[span];
-        double turnCos[span];
-        double turnSin[span];
-        double scale[span];
-        double capstanCos[span];
-        double capstanSin[span];
-        double wow[6][span];
+        double speed[span + lanes];
+        double step[span + lanes];
+        double turnCos[span + lanes];
+        double turnSin[span + lanes];
+        double scale[span + lanes];
+        double sinesA[lanes][span];
+        double sinesB[lanes][span];
     };
 
     void runSpans(Motion* out, int count);
     void runSpan(Motion* out, int count);
-    // The speed, the clock and the heads' distances at each sample; the wow's partials and the capstan
-    // turn beside them, into turns. Every recursion of the motion but the tape's position.
+    // The speed, the clock and the heads' distances at each sample; the oscillators' sines beside them,
+    // into turns. Every recursion of the motion but the tape's position.
     template <Glide glide> void moveTape(bool headsMove, Motion* out, Turns& turns, int count);
     template <Glide glide, bool headsMove> void moveTape(Motion* out, Turns& turns, int count);
-    // The wow's partials' sines at sample n of a span, and their turn on.
-    static void turnWow(WowPhasors& p, double (&sines)[6][span], int n);
     // The tape's position at each sample from turns; the modulation of four samples at a time.
-    template <bool speedMoves, bool depthMoves> void advanceTape(Motion* out, const Turns& turns, int count);
+    template <bool speedMoves> void advanceTape(Motion* out, const Turns& turns, int count);
     template <Glide glide> double stepSpeed(SpeedGlide& g) const;
     // The speed's glide over count samples into turns, and the capstan's drive at each.
     template <Glide glide> void glideSpeed(Turns& turns, int count);
